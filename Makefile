@@ -1,0 +1,34 @@
+# The two commands of the README. Each one installs what is missing,
+# configures and builds before it runs anything.
+PRESET ?= default
+BUILD_DIR := build
+
+.PHONY: all deps configure build demo test bench format clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset $(PRESET)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+demo: build
+	./$(BUILD_DIR)/src/programs/corvane --demo
+
+test: build
+	ctest --preset $(PRESET)
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+format:
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,69 @@
+#include "app/AppDelegate.hpp"
+
+#include "app/AppLifecycleController.hpp"
+#include "app/SettingsKeys.hpp"
+#include "platform/ApplicationShell.hpp"
+#include "platform/PushRegistration.hpp"
+#include "platform/RunningInstances.hpp"
+#include "support/Log.hpp"
+#include "support/Preferences.hpp"
+
+namespace corvane {
+
+AppDelegate::AppDelegate(Collaborators collaborators) : c_(collaborators) {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    terminateOtherInstances();
+    c_.shell.becomeAccessory();
+    if (c_.menuBar) c_.menuBar->start();
+    c_.lifecycle.start(targetType);
+    c_.push.registerForRemoteNotifications(
+        [this](const Bytes& token) { didRegisterForRemoteNotifications(token); },
+        [this](const std::string& description) {
+            didFailToRegisterForRemoteNotifications(description);
+        });
+}
+
+void AppDelegate::terminateOtherInstances() {
+    // Only one process may scan for the phone: older copies are ended so they
+    // release the Bluetooth adapter. The new one does not wait for them.
+    if (!c_.instances.identity()) return;
+    const int own = c_.instances.ownPid();
+    for (const int pid : c_.instances.otherInstances()) {
+        if (pid == own) continue;
+        logLine("AppDelegate: matando instancia anterior de esta app (pid " + std::to_string(pid) +
+                ") para liberar Bluetooth");
+        c_.instances.forceTerminate(pid);
+    }
+}
+
+std::string AppDelegate::hexToken(const Bytes& token) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(token.size() * 2);
+    for (const auto byte : token) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0f]);
+    }
+    return text;
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(const Bytes& token) {
+    const std::string text = hexToken(token);
+    logLine("AppDelegate: token de push registrado (" + std::to_string(text.size()) +
+            " caracteres)");
+    c_.standard.set(settings::pendingPushToken, text);
+    if (c_.configurationSync) c_.configurationSync->sendPendingPushToken();
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& description) {
+    logLine("AppDelegate: fallo registrando para notificaciones remotas -- " + description);
+}
+
+TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (!allowNextTermination) return TerminateReply::cancel;
+    allowNextTermination = false;
+    return TerminateReply::terminateNow;
+}
+
+}  // namespace corvane

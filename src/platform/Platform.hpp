@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ApplicationShell.hpp"
+#include "platform/HostInfo.hpp"
+#include "platform/PushRegistration.hpp"
+#include "platform/RunningInstances.hpp"
+#include "support/Clock.hpp"
+#include "support/RunLoop.hpp"
+
+namespace corvane {
+
+// Every platform facility the core reaches, as one bundle of references.
+// SimPlatform and LinuxPlatform each own one backend per interface and hand
+// out this view; the Application takes nothing else from the outside.
+struct Platform {
+    RunLoop& loop;
+    Clock& clock;
+    HostInfo& host;
+    RunningInstances& instances;
+    PushRegistration& push;
+    ApplicationShell& shell;
+};
+
+}  // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Platform.hpp"
+#include "platform/linux/LinuxHostInfo.hpp"
+#include "platform/linux/LinuxPushRegistration.hpp"
+#include "platform/linux/ProcRunningInstances.hpp"
+
+namespace corvane {
+
+// The real Linux backends. The application shell comes from the toolkit
+// layer, which owns the event loop.
+class LinuxPlatform {
+private:
+    RunLoop& loop_;
+    Clock& clock_;
+    ApplicationShell& shell_;
+
+public:
+    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
+        : loop_(loop), clock_(clock), shell_(shell), instances(demoMode), push(loop) {}
+
+    LinuxHostInfo host;
+    ProcRunningInstances instances;
+    LinuxPushRegistration push;
+
+    Platform view() { return Platform{loop_, clock_, host, instances, push, shell_}; }
+};
+
+}  // namespace corvane

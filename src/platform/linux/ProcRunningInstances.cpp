@@ -1,0 +1,125 @@
+#include "platform/linux/ProcRunningInstances.hpp"
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace corvane {
+
+namespace {
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<int> asPid(std::string_view name) {
+    int pid = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (ec != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+long realUid(const std::string& status) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Uid:")) return std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    return -1;
+}
+
+// A program replaced while it runs shows as "/path (deleted)".
+std::string withoutDeletedMark(std::string path) {
+    constexpr std::string_view kMark = " (deleted)";
+    if (path.ends_with(kMark)) path.resize(path.size() - kMark.size());
+    return path;
+}
+
+bool killThroughPidfd(int pid) {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        const bool sent = ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0;
+        ::close(fd);
+        return sent;
+    }
+#endif
+    return ::kill(pid, SIGKILL) == 0;
+}
+
+}  // namespace
+
+ProcRunningInstances::ProcRunningInstances(bool demoMode, std::filesystem::path procRoot,
+                                           Killer killer)
+    : demoMode_(demoMode),
+      procRoot_(std::move(procRoot)),
+      killer_(killer ? std::move(killer) : Killer(killThroughPidfd)) {
+    std::error_code ec;
+    const auto selfTarget = std::filesystem::read_symlink(procRoot_ / "self", ec);
+    if (!ec) ownPid_ = asPid(selfTarget.filename().string()).value_or(-1);
+    self_ = read(procRoot_ / "self");
+    // The own mode is the one this process runs in, whatever its command line says.
+    if (self_) self_->demo = demoMode_;
+}
+
+std::optional<ProcRunningInstances::Process> ProcRunningInstances::read(
+    const std::filesystem::path& folder) const {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(folder / "exe", ec);
+    if (ec || exe.empty()) return std::nullopt;  // another user's process, or a kernel thread
+    Process p;
+    p.executable = withoutDeletedMark(exe.string());
+    const std::string cmdline = readFile(folder / "cmdline");
+    std::string_view rest(cmdline);
+    while (!rest.empty()) {
+        const auto end = rest.find('\0');
+        const auto arg = rest.substr(0, end);
+        if (arg == "--demo") p.demo = true;
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    p.uid = realUid(readFile(folder / "status"));
+    return p;
+}
+
+bool ProcRunningInstances::isInstance(const std::optional<Process>& p) const {
+    return p && self_ && p->executable == self_->executable && p->demo == self_->demo &&
+           p->uid == self_->uid;
+}
+
+std::optional<std::string> ProcRunningInstances::identity() const {
+    if (!self_) return std::nullopt;
+    return self_->executable + (self_->demo ? " --demo" : "");
+}
+
+int ProcRunningInstances::ownPid() const {
+    return ownPid_;
+}
+
+std::vector<int> ProcRunningInstances::otherInstances() const {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(procRoot_, ec)) {
+        const auto pid = asPid(entry.path().filename().string());
+        if (!pid || *pid == ownPid_) continue;
+        if (isInstance(read(entry.path()))) pids.push_back(*pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+bool ProcRunningInstances::forceTerminate(int pid) {
+    // Check again right before signalling: the process may have ended and its
+    // id been given to something else since it was listed.
+    if (pid == ownPid_ || !isInstance(read(procRoot_ / std::to_string(pid)))) return false;
+    return killer_(pid);
+}
+
+}  // namespace corvane

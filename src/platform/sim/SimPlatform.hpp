@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Platform.hpp"
+#include "platform/sim/SimApplicationShell.hpp"
+#include "platform/sim/SimHostInfo.hpp"
+#include "platform/sim/SimPushRegistration.hpp"
+#include "platform/sim/SimRunningInstances.hpp"
+
+namespace corvane {
+
+// One simulated backend per platform interface, each scriptable by tests
+// and by the demo through its public members.
+class SimPlatform {
+private:
+    RunLoop& loop_;
+    Clock& clock_;
+
+public:
+    SimPlatform(RunLoop& loop, Clock& clock) : loop_(loop), clock_(clock), push(loop) {}
+
+    SimHostInfo host;
+    SimRunningInstances instances;
+    SimPushRegistration push;
+    SimApplicationShell shell;
+
+    Platform view() { return Platform{loop_, clock_, host, instances, push, shell}; }
+};
+
+}  // namespace corvane
