@@ -1,0 +1,70 @@
+// corvane-service: the account and device back end (see server/README.md).
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <iostream>
+#include <thread>
+
+#include "CommandLine.hpp"
+#include "Router.hpp"
+#include "http/HttpFrontEnd.hpp"
+#include "storage/SqliteStorage.hpp"
+
+using namespace corvane::server;
+
+int main(int argc, char** argv) {
+  const auto parsed = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* message = std::get_if<std::string>(&parsed)) {
+    const bool help = message->rfind("usage:", 0) == 0;
+    (help ? std::cout : std::cerr) << *message;
+    return help ? 0 : 2;
+  }
+  const auto& options = std::get<ServiceOptions>(parsed);
+
+  // SIGINT/SIGTERM are taken by one thread with sigwait, so the server
+  // threads (which inherit this mask) never see them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    SqliteStorage storage(options.databasePath);
+    Router router(storage, systemWallClock(), systemRandomSource());
+    std::optional<HttpFrontEnd::Tls> tls;
+    if (options.certificateFile) tls = HttpFrontEnd::Tls{*options.certificateFile, *options.privateKeyFile};
+    HttpFrontEnd frontEnd(router, tls, options.threads, RouterOptions{}.maxAlertBodyBytes);
+    if (!frontEnd.valid()) {
+      std::cerr << "corvane-service: cannot load the certificate or key\n";
+      return 1;
+    }
+    const auto port = frontEnd.bind(options.host, options.port);
+    if (!port) {
+      std::cerr << "corvane-service: cannot listen on " << options.host << ":" << options.port << "\n";
+      return 1;
+    }
+    const auto hostText = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+    std::cout << "corvane-service: listening on " << (tls ? "https" : "http") << "://" << hostText << ":" << *port
+              << std::endl;
+
+    std::thread signalWaiter([&] {
+      int received = 0;
+      sigwait(&stopSignals, &received);
+      frontEnd.stop();
+    });
+    const bool ok = frontEnd.run();
+    if (signalWaiter.joinable()) {
+      // run() only returns early on a listener failure; wake the waiter.
+      pthread_kill(signalWaiter.native_handle(), SIGTERM);
+      signalWaiter.join();
+    }
+    std::cout << "corvane-service: stopped" << std::endl;
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "corvane-service: " << e.what() << "\n";
+    return 1;
+  }
+}

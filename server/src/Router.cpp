@@ -1,0 +1,84 @@
+#include "Router.hpp"
+
+#include <iostream>
+
+#include "api/AccountApi.hpp"
+#include "api/AlertApi.hpp"
+#include "api/ApiError.hpp"
+#include "api/DeviceApi.hpp"
+#include "api/MobileApi.hpp"
+#include "api/PhoneListApi.hpp"
+#include "api/ReportApi.hpp"
+
+namespace corvane::server {
+namespace {
+
+Response errorResponse(int status, const std::string& code, const std::string& message) {
+  return Response::json(status, {{"status", "error"}, {"error", code}, {"message", message}});
+}
+
+}  // namespace
+
+Router::Router(Storage& storage, WallClock clock, RandomSource random, RouterOptions options)
+    : storage_(storage),
+      clock_(std::move(clock)),
+      options_(options),
+      tokens_(std::move(random)),
+      hasher_(options.passwordCost) {
+  AccountApi::addRoutes(routes_, options_);
+  DeviceApi::addRoutes(routes_, options_);
+  ReportApi::addRoutes(routes_, options_);
+  PhoneListApi::addRoutes(routes_, options_);
+  AlertApi::addRoutes(routes_, options_);
+  MobileApi::addRoutes(routes_, options_);
+}
+
+Response Router::handle(const Request& request) {
+  try {
+    return dispatch(request);
+  } catch (const std::exception& e) {
+    // Storage failures and anything unforeseen: the request is lost, the
+    // service is not. The text goes to the log, not to the client.
+    std::cout << "corvane-service: request failed -- " << request.method << " " << request.path << ": "
+              << e.what() << std::endl;
+    return errorResponse(500, "internal_error", "the service could not complete the request");
+  }
+}
+
+Response Router::dispatch(const Request& request) {
+  const std::string_view path = request.path;
+  if (path.substr(0, std::string_view(kApiPrefix).size()) != kApiPrefix) {
+    return errorResponse(404, "not_found", "no such endpoint");
+  }
+  bool pathKnown = false;
+  const auto* route = routes_.find(request.method, request.path.substr(std::string_view(kApiPrefix).size()),
+                                   pathKnown);
+  if (!route) {
+    return pathKnown ? errorResponse(405, "method_not_allowed", "method not allowed on this endpoint")
+                     : errorResponse(404, "not_found", "no such endpoint");
+  }
+  if (request.body.size() > route->maxBodyBytes) {
+    return errorResponse(413, "body_too_large",
+                         "the body exceeds " + std::to_string(route->maxBodyBytes) + " bytes");
+  }
+
+  ApiContext context{request, storage_, clock_(), tokens_, hasher_, throttle_, options_};
+  storage_.begin();
+  try {
+    Response response = route->handler(context);
+    if (response.status >= 400) {
+      storage_.rollback();
+    } else {
+      storage_.commit();
+    }
+    return response;
+  } catch (const ApiError& e) {
+    storage_.rollback();
+    return errorResponse(e.status(), e.code(), e.what());
+  } catch (...) {
+    storage_.rollback();
+    throw;
+  }
+}
+
+}  // namespace corvane::server

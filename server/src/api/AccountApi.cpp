@@ -1,0 +1,105 @@
+#include "api/AccountApi.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "api/Access.hpp"
+#include "api/ApiError.hpp"
+#include "api/Views.hpp"
+#include "core/Stamp.hpp"
+
+namespace corvane::server {
+namespace {
+
+constexpr std::size_t kMinPasswordBytes = 8;
+
+std::string lowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool plausibleEmail(const std::string& email) {
+  const auto at = email.find('@');
+  return at != std::string::npos && at > 0 && at + 1 < email.size() && email.find('@', at + 1) == std::string::npos &&
+         std::none_of(email.begin(), email.end(), [](unsigned char c) { return std::isspace(c) || c < 0x20; });
+}
+
+nlohmann::json login(ApiContext& context) {
+  const auto fields = context.formBody();
+  const auto user = AccountApi::authenticate(context, fields.string("email", AccountApi::kMaxEmailBytes),
+                                             fields.string("password", AccountApi::kMaxPasswordBytes));
+  return success({{"user", Views::user(user)}});
+}
+
+nlohmann::json registerAccount(ApiContext& context) {
+  const auto fields = context.formBody();
+  UserRecord user;
+  user.name = fields.string("name", 200);
+  user.email = fields.string("email", AccountApi::kMaxEmailBytes);
+  const auto password = fields.string("password", AccountApi::kMaxPasswordBytes);
+  if (!plausibleEmail(user.email)) throw ApiError(400, "invalid_field", "\"email\" is not an e-mail address");
+  if (password.size() < kMinPasswordBytes) {
+    throw ApiError(400, "weak_password", "the password needs at least 8 characters");
+  }
+  if (context.storage.findUserByEmail(user.email)) {
+    throw ApiError(409, "email_taken", "an account with this e-mail already exists");
+  }
+  user.passwordHash = context.hasher.hash(password);
+  user.createdAt = context.nowStamp();
+  user.id = context.storage.insertUser(user);
+  return success({{"user", Views::user(user)}});
+}
+
+nlohmann::json redeemPairingCode(ApiContext& context) {
+  const auto fields = context.jsonBody();
+  std::string code;
+  // Codes are read aloud and typed: case, spaces and dashes do not matter.
+  for (unsigned char c : fields.string("code", 64)) {
+    if (c != ' ' && c != '-') code.push_back(static_cast<char>(std::toupper(c)));
+  }
+  const auto addressKey = "pairing:" + context.request.remoteAddress;
+  if (!context.throttle.allowed(addressKey, context.options.addressRule, context.now)) {
+    throw ApiError(429, "too_many_attempts", "too many attempts, try again later");
+  }
+  const auto record = context.storage.findPairingCode(code);
+  const auto expires = record ? Stamp::parse(record->expiresAt) : std::nullopt;
+  if (!record || record->usedAt || !expires || context.now >= *expires) {
+    context.throttle.recordFailure(addressKey, context.now);
+    throw ApiError(400, "invalid_pairing_code", "the pairing code is unknown, used or expired");
+  }
+  context.storage.markPairingCodeUsed(code, context.nowStamp());
+  const auto user = Access::user(context, record->userId);
+  return success({{"user", Views::user(user)}});
+}
+
+}  // namespace
+
+UserRecord AccountApi::authenticate(ApiContext& context, const std::string& email, const std::string& password) {
+  const auto accountKey = "account:" + lowerAscii(email);
+  const auto addressKey = "address:" + context.request.remoteAddress;
+  if (!context.throttle.allowed(accountKey, context.options.accountRule, context.now) ||
+      !context.throttle.allowed(addressKey, context.options.addressRule, context.now)) {
+    throw ApiError(429, "too_many_attempts", "too many failed logins, try again later");
+  }
+  const auto user = context.storage.findUserByEmail(email);
+  // An unknown e-mail costs the same hashing work as a wrong password, so the
+  // reply time does not tell which accounts exist.
+  static const std::string decoy = context.hasher.hash("corvane-decoy-password");
+  const bool valid = context.hasher.verify(user ? user->passwordHash : decoy, password) && user;
+  if (!valid) {
+    context.throttle.recordFailure(accountKey, context.now);
+    context.throttle.recordFailure(addressKey, context.now);
+    throw ApiError(401, "invalid_credentials", "wrong e-mail or password");
+  }
+  context.throttle.reset(accountKey);
+  return *user;
+}
+
+void AccountApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
+  routes.addJson("POST", "/login.php", login, options.maxBodyBytes);
+  routes.addJson("POST", "/register.php", registerAccount, options.maxBodyBytes);
+  routes.addJson("POST", "/devices/redeem_pairing_code.php", redeemPairingCode, options.maxBodyBytes);
+}
+
+}  // namespace corvane::server

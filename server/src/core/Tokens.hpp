@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "core/Environment.hpp"
+
+namespace corvane::server {
+
+// Random tokens, secrets and pairing codes drawn from the injected source,
+// and the one-way digest under which session tokens are stored (a database
+// leak must not hand out working tokens).
+class Tokens {
+ public:
+  explicit Tokens(RandomSource random) : random_(std::move(random)) {}
+
+  // `bytes` random bytes as lower-case hex (session tokens, shared secrets).
+  std::string hex(std::size_t bytes);
+  // An 8-character pairing code from an alphabet without look-alikes
+  // (no 0/O, 1/I/L), easy to read aloud and type.
+  std::string pairingCode();
+
+  static std::string digest(const std::string& token);
+
+ private:
+  RandomSource random_;
+};
+
+}  // namespace corvane::server

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Router.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace corvane::server {
+
+// The socket side of the service: cpp-httplib (HTTPS when given a
+// certificate) in front of the router. Requests are read on a pool of
+// threads and handed to the router one at a time.
+class HttpFrontEnd {
+ public:
+  struct Tls {
+    std::string certificateFile;
+    std::string privateKeyFile;
+  };
+
+  HttpFrontEnd(Router& router, std::optional<Tls> tls, std::size_t threads, std::size_t maxBodyBytes);
+  ~HttpFrontEnd();
+
+  // False when the certificate or key could not be loaded.
+  [[nodiscard]] bool valid() const;
+  // Binds host:port (port 0 picks a free one); the bound port, or nothing.
+  std::optional<int> bind(const std::string& host, int port);
+  // Serves until stop(); returns false if the listener failed.
+  bool run();
+  void stop();
+
+ private:
+  void installHandlers();
+
+  Router& router_;
+  std::mutex routerMutex_;
+  std::unique_ptr<httplib::Server> server_;
+};
+
+}  // namespace corvane::server

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/Records.hpp"
+
+namespace corvane::server {
+
+// Everything the service keeps, behind one interface so that a client/server
+// database can replace the embedded SQLite one. The router runs each request
+// inside begin()/commit() and calls rollback() when the request fails, so an
+// implementation must make a request's writes atomic. Failures are thrown as
+// std::runtime_error; the router turns them into an error reply.
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+
+  // Accounts
+  virtual std::optional<UserRecord> findUser(std::int64_t id) = 0;
+  virtual std::optional<UserRecord> findUserByEmail(const std::string& email) = 0;
+  virtual std::int64_t insertUser(const UserRecord& user) = 0;
+
+  // Phone sessions and pairing codes
+  virtual void insertPhoneSession(const PhoneSessionRecord& session) = 0;
+  virtual std::optional<PhoneSessionRecord> findPhoneSession(const std::string& tokenDigest) = 0;
+  virtual void bindPhoneSession(const std::string& tokenDigest, std::int64_t mobileDeviceId) = 0;
+  virtual void insertPairingCode(const PairingCodeRecord& code) = 0;
+  virtual std::optional<PairingCodeRecord> findPairingCode(const std::string& code) = 0;
+  virtual void markPairingCodeUsed(const std::string& code, const std::string& usedAt) = 0;
+
+  // Desktops
+  virtual std::optional<MacDeviceRecord> findMac(std::int64_t id) = 0;
+  virtual std::vector<MacDeviceRecord> listMacs(std::int64_t userId) = 0;
+  virtual std::int64_t insertMac(const MacDeviceRecord& mac) = 0;
+  virtual void updateMac(const MacDeviceRecord& mac) = 0;
+
+  // Phones
+  virtual std::optional<MobileDeviceRecord> findMobile(std::int64_t id) = 0;
+  virtual std::optional<MobileDeviceRecord> findMobileByUuid(std::int64_t userId,
+                                                             const std::string& uuid) = 0;
+  virtual std::vector<MobileDeviceRecord> listMobiles(std::int64_t userId) = 0;
+  virtual std::int64_t insertMobile(const MobileDeviceRecord& mobile) = 0;
+  virtual void updateMobile(const MobileDeviceRecord& mobile) = 0;
+  // Removes the phone, unpairs every desktop that followed it (their shared
+  // secret goes with it) and ends the phone's sessions.
+  virtual void deleteMobile(std::int64_t id) = 0;
+
+  // Trusted networks
+  virtual std::vector<TrustedNetworkRecord> listTrustedNetworks(std::int64_t macDeviceId) = 0;
+  virtual void addTrustedNetwork(const TrustedNetworkRecord& network) = 0;  // idempotent
+  virtual void deleteTrustedNetwork(std::int64_t macDeviceId, const std::string& ssid) = 0;
+
+  // Alerts and request results
+  virtual std::int64_t insertAlert(const AlertRecord& alert) = 0;
+  virtual std::optional<AlertRecord> findAlert(std::int64_t id) = 0;  // with image
+  // Newest first; every desktop of the account when no desktop is given.
+  virtual std::vector<AlertRecord> listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,
+                                              int limit) = 0;
+  virtual std::int64_t insertRequestResult(const RequestResultRecord& result) = 0;
+  virtual std::vector<RequestResultRecord> listRequestResults(std::int64_t macDeviceId, int limit) = 0;
+};
+
+}  // namespace corvane::server
