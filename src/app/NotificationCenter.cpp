@@ -21,6 +21,11 @@ void Subscription::cancel() {
     slot_.reset();
 }
 
+bool Subscription::isSubscribed() const {
+    const auto slot = slot_.lock();
+    return slot && slot->active;
+}
+
 NotificationCenter::NotificationCenter() = default;
 NotificationCenter::~NotificationCenter() = default;
 

@@ -32,6 +32,7 @@ public:
     ~Subscription() { cancel(); }
 
     void cancel();
+    bool isSubscribed() const;
 
 private:
     friend class NotificationCenter;

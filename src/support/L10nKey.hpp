@@ -5,7 +5,7 @@
 namespace corvane {
 
 // A localization key such as "proximity.near". Written out as
-// L10nKey("...") wherever the code names one, so the string-table test can
+// L10nKey("proximity.near") wherever the code names one, so the string-table test can
 // find every key the code uses.
 struct L10nKey {
     constexpr explicit L10nKey(std::string_view k) : key(k) {}

@@ -37,10 +37,17 @@ public:
     std::optional<PreferenceValue> value(std::string_view key) const;
     bool contains(std::string_view key) const;
 
+    // One overload per stored type, so that a literal keeps its type (-72.5
+    // stays a double, "x" a string, 3 an integer).
     void set(std::string_view key, PreferenceValue value);
-    // Overloads so that a string literal is stored as a string, not a bool.
-    void set(std::string_view key, const char* value) { set(key, PreferenceValue(std::string(value))); }
+    void set(std::string_view key, bool value) { set(key, PreferenceValue(value)); }
     void set(std::string_view key, int value) { set(key, PreferenceValue(std::int64_t{value})); }
+    void set(std::string_view key, std::int64_t value) { set(key, PreferenceValue(value)); }
+    void set(std::string_view key, double value) { set(key, PreferenceValue(value)); }
+    void set(std::string_view key, const char* value) { set(key, PreferenceValue(std::string(value))); }
+    void set(std::string_view key, std::string value) { set(key, PreferenceValue(std::move(value))); }
+    void set(std::string_view key, StringArray value) { set(key, PreferenceValue(std::move(value))); }
+    void set(std::string_view key, Bytes value) { set(key, PreferenceValue(std::move(value))); }
     void remove(std::string_view key);
 
     // How many times the file has been replaced since this object was made.
