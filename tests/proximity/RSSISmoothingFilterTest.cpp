@@ -1,8 +1,8 @@
-#include "proximity/RSSISmoothingFilter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "proximity/RSSISmoothingFilter.hpp"
 
 namespace corvane {
 namespace {
@@ -33,13 +33,17 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"FirstReadingIsTakenAsIs", {-70}, {-70.0}, 0},
         FilterCase{"NormalReadingIsAveraged", {-70, -66}, {-70.0, -69.0}, 0},
         FilterCase{"DifferenceOfExactlyTwentyIsNormal", {-70, -50}, {-70.0, -65.0}, 0},
-        FilterCase{"ThirdOutlierInARowBecomesTheLevel", {-70, -95, -95, -95}, {-70, -70, -70, -95}, 0},
+        FilterCase{
+            "ThirdOutlierInARowBecomesTheLevel", {-70, -95, -95, -95}, {-70, -70, -70, -95}, 0},
         FilterCase{"NormalReadingRestartsTheOutlierCount",
                    {-70, -95, -68, -95, -95},
                    {-70, -70, -69.5, -69.5, -69.5},
                    2},
         FilterCase{"OutliersCountInBothDirections", {-70, -45, -95, -40}, {-70, -70, -70, -40}, 0},
-        FilterCase{"AcceptedOutlierIsTheRawValueNotAnAverage", {-60, -90, -91, -92}, {-60, -60, -60, -92}, 0}),
+        FilterCase{"AcceptedOutlierIsTheRawValueNotAnAverage",
+                   {-60, -90, -91, -92},
+                   {-60, -60, -60, -92},
+                   0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RSSISmoothingFilterResetTest, NextReadingStartsAfresh) {
@@ -71,12 +75,13 @@ TEST_P(ClassifyTest, PlacesTheValueAgainstBothThresholds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, ClassifyTest,
-    ::testing::Values(ClassifyCase{"AtUnlockIsNear", -60.0, -75, -60, ProximityState::near},
-                      ClassifyCase{"JustBelowUnlockIsInBetween", -60.5, -75, -60, ProximityState::inBetween},
-                      ClassifyCase{"AtLockIsAway", -75.0, -75, -60, ProximityState::away},
-                      ClassifyCase{"JustAboveLockIsInBetween", -74.9, -75, -60, ProximityState::inBetween},
-                      ClassifyCase{"InvertedThresholdsPreferNear", -75.0, -70, -80, ProximityState::near},
-                      ClassifyCase{"InvertedThresholdsStillGiveAway", -85.0, -70, -80, ProximityState::away}),
+    ::testing::Values(
+        ClassifyCase{"AtUnlockIsNear", -60.0, -75, -60, ProximityState::near},
+        ClassifyCase{"JustBelowUnlockIsInBetween", -60.5, -75, -60, ProximityState::inBetween},
+        ClassifyCase{"AtLockIsAway", -75.0, -75, -60, ProximityState::away},
+        ClassifyCase{"JustAboveLockIsInBetween", -74.9, -75, -60, ProximityState::inBetween},
+        ClassifyCase{"InvertedThresholdsPreferNear", -75.0, -70, -80, ProximityState::near},
+        ClassifyCase{"InvertedThresholdsStillGiveAway", -85.0, -70, -80, ProximityState::away}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProximityStateTest, AbsentStateShowsAsUnknown) {

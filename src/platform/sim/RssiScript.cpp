@@ -14,6 +14,12 @@ RssiScript& RssiScript::silence(double secondsLong, std::string label) {
     return *this;
 }
 
+RssiScript& RssiScript::radioOff(double secondsLong, std::string label) {
+    segments_.push_back(
+        Segment{seconds(secondsLong), std::nullopt, 0, 0, 0, std::move(label), /*radioOff=*/true});
+    return *this;
+}
+
 RssiScript& RssiScript::withOutliers(int every, int offset) {
     if (!segments_.empty()) {
         segments_.back().outlierEvery = every;

@@ -22,12 +22,15 @@ public:
         int outlierEvery = 0;      // every n-th reading is off by `outlierOffset`; 0: never
         int outlierOffset = -30;
         std::string label;         // what the phone is doing, for log lines
+        bool radioOff = false;     // the computer's Bluetooth is switched off meanwhile
     };
 
     explicit RssiScript(std::uint32_t seed = 7) : random_(seed) {}
 
     RssiScript& hold(double secondsLong, int level, int noise = 3, std::string label = {});
     RssiScript& silence(double secondsLong, std::string label = {});
+    // The computer's radio is off: nothing is heard, whatever the phone does.
+    RssiScript& radioOff(double secondsLong, std::string label = {});
     RssiScript& withOutliers(int every, int offset);  // applies to the last segment
 
     // Walks away from the desk and comes back: near, walking off, gone,

@@ -1,0 +1,244 @@
+#include "proximity/BLECentralService.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/sim/SimBluetoothCentral.hpp"
+#include "platform/sim/SimPhone.hpp"
+#include "proximity/NotificationRecorder.hpp"
+#include "support/VirtualRunLoop.hpp"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::NotificationRecorder;
+
+constexpr std::string_view kPhone = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
+constexpr std::string_view kPhoneText = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
+constexpr std::string_view kOtherPhone = "0000FEAA-0000-1000-8000-00805F9B34FB";
+constexpr std::string_view kSecret = "00112233445566778899aabbccddeeff";
+
+class BLECentralServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loop.runUntilIdle();  // the radio's first state report
+        recorder.clear();
+    }
+    void pair(std::string_view uuid = kPhone, double lock = -75.0, double unlock = -60.0) {
+        service.configure(uuid, lock, unlock);
+    }
+    // Sends readings until the state settles (three outliers move the average).
+    void settleAt(int rssi) {
+        for (int i = 0; i < 3; ++i) phone.advertise(rssi);
+    }
+
+    VirtualRunLoop loop;
+    NotificationCenter center;
+    SimBluetoothCentral central{loop};
+    SimPhone phone{central, loop, loop, "phone", *BluetoothUuid::parse(kPhone), std::string(kSecret)};
+    SimPhone otherPhone{central, loop, loop, "other", *BluetoothUuid::parse(kOtherPhone),
+                        std::string(kSecret)};
+    BLECentralService service{central, center, loop, loop};
+    NotificationRecorder recorder{center};
+};
+
+TEST_F(BLECentralServiceTest, RadioReportIsAnnouncedButNothingIsScannedWithoutATarget) {
+    central.setRadioState(BluetoothRadioState::poweredOn);
+    loop.runUntilIdle();
+    ASSERT_THAT(recorder.names(), ElementsAre(notification::bluetoothStateChanged));
+    EXPECT_EQ(recorder.events[0].payload.boolValue(payload::poweredOn), true);
+    EXPECT_FALSE(central.isScanning());
+    EXPECT_FALSE(service.isScanning());
+    EXPECT_EQ(service.currentState(), ProximityState::unknown);
+}
+
+TEST_F(BLECentralServiceTest, PairingScansForThePhonesServiceWithDuplicates) {
+    pair();
+    ASSERT_THAT(recorder.names(), ElementsAre(notification::peripheralUUIDChanged));
+    EXPECT_EQ(recorder.events[0].payload.stringValue(payload::peripheralUUID), kPhoneText);
+    EXPECT_TRUE(central.isScanning());
+    EXPECT_THAT(central.scannedServices(), ElementsAre(*BluetoothUuid::parse(kPhone)));
+    EXPECT_TRUE(central.scanAllowsDuplicates());
+    EXPECT_TRUE(service.isScanning());
+}
+
+TEST_F(BLECentralServiceTest, RepeatedConfigurationChangesNothing) {
+    pair();
+    phone.advertise(-55);
+    recorder.clear();
+    const int scans = central.scanStartCount();
+    const auto smoothed = service.smoothedRssi();
+    for (int i = 0; i < 5; ++i) {
+        pair(kPhoneText);  // the same UUID in another spelling
+        loop.advanceSeconds(3);
+    }
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(central.scanStartCount(), scans);
+    EXPECT_EQ(service.smoothedRssi(), smoothed);
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+}
+
+TEST_F(BLECentralServiceTest, NewThresholdsApplyFromTheNextAdvertisement) {
+    pair();
+    phone.advertise(-70);
+    ASSERT_EQ(service.currentState(), ProximityState::inBetween);
+    recorder.clear();
+
+    pair(kPhone, -80.0, -72.0);
+    EXPECT_EQ(service.lockThreshold(), -80.0);
+    EXPECT_EQ(service.unlockThreshold(), -72.0);
+    EXPECT_EQ(service.currentState(), ProximityState::inBetween);
+    EXPECT_TRUE(recorder.events.empty());
+
+    phone.advertise(-70);
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+}
+
+TEST_F(BLECentralServiceTest, ANewPhoneResetsStateAndFilterAndRestartsTheScan) {
+    pair();
+    settleAt(-50);
+    ASSERT_EQ(service.currentState(), ProximityState::near);
+    recorder.clear();
+
+    pair(kOtherPhone);
+    ASSERT_THAT(recorder.names(),
+                ElementsAre(notification::proximityChanged, notification::peripheralUUIDChanged));
+    const auto& unknown = recorder.events[0].payload;
+    EXPECT_EQ(unknown.stateValue(payload::state), ProximityState::unknown);
+    EXPECT_FALSE(unknown.contains(payload::rssi));
+    EXPECT_EQ(unknown.stringValue(payload::peripheralUUID), kOtherPhone);
+    EXPECT_EQ(recorder.events[1].payload.stringValue(payload::peripheralUUID), kOtherPhone);
+    EXPECT_EQ(service.smoothedRssi(), std::nullopt);
+    EXPECT_EQ(service.lastSeenAt(), std::nullopt);
+    EXPECT_THAT(central.scannedServices(), ElementsAre(*BluetoothUuid::parse(kOtherPhone)));
+
+    // The old phone is no longer heard; the new one starts a fresh average.
+    EXPECT_FALSE(phone.advertise(-50));
+    otherPhone.advertise(-90);
+    EXPECT_EQ(service.smoothedRssi(), -90.0);
+    EXPECT_EQ(service.currentState(), ProximityState::away);
+}
+
+TEST_F(BLECentralServiceTest, ClearingThePhoneAnnouncesUnknownThenAnEmptyPayloadAndStopsListening) {
+    pair();
+    settleAt(-50);
+    recorder.clear();
+
+    service.configure(std::nullopt, -75.0, -60.0);
+    ASSERT_THAT(recorder.names(),
+                ElementsAre(notification::proximityChanged, notification::peripheralUUIDChanged));
+    EXPECT_EQ(recorder.events[0].payload.stateValue(payload::state), ProximityState::unknown);
+    EXPECT_FALSE(recorder.events[0].payload.contains(payload::peripheralUUID));
+    EXPECT_TRUE(recorder.events[1].payload.empty());
+
+    // A phone that is no longer paired must not move the state.
+    EXPECT_FALSE(central.isScanning());
+    EXPECT_FALSE(phone.advertise(-90));
+    loop.advanceSeconds(60);
+    EXPECT_EQ(service.currentState(), ProximityState::unknown);
+    EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+TEST_F(BLECentralServiceTest, TextThatIsNotAUuidCountsAsNoPhone) {
+    pair("not-a-uuid");
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(service.targetPeripheralUUID(), std::nullopt);
+    EXPECT_FALSE(central.isScanning());
+}
+
+TEST_F(BLECentralServiceTest, AnAdvertisementWithoutRssiIsIgnoredEntirely) {
+    pair();
+    recorder.clear();
+    phone.advertise(kRssiUnavailable);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(service.lastSeenAt(), std::nullopt);
+    EXPECT_EQ(service.discoveredPeripheral(), std::nullopt);
+    EXPECT_EQ(service.smoothedRssi(), std::nullopt);
+}
+
+TEST_F(BLECentralServiceTest, ReadingIsAnnouncedBeforeTheStateChangeWithTheSameSmoothedValue) {
+    pair();
+    phone.advertise(-50);
+    recorder.clear();
+
+    phone.advertise(-58);  // -52 smoothed: still near
+    EXPECT_THAT(recorder.names(), ElementsAre(notification::rssiUpdated));
+
+    settleAt(-95);  // two outliers dropped, the third taken as the new level
+    ASSERT_THAT(recorder.names(),
+                ElementsAre(notification::rssiUpdated, notification::rssiUpdated,
+                            notification::rssiUpdated, notification::rssiUpdated,
+                            notification::proximityChanged));
+    const auto& reading = recorder.events[3].payload;
+    const auto& change = recorder.events[4].payload;
+    EXPECT_EQ(reading.doubleValue(payload::rssi), -95.0);
+    EXPECT_EQ(reading.doubleValue(payload::rawRssi), -95.0);
+    EXPECT_EQ(change.stateValue(payload::state), ProximityState::away);
+    EXPECT_EQ(change.doubleValue(payload::rssi), reading.doubleValue(payload::rssi));
+    EXPECT_EQ(change.stringValue(payload::peripheralUUID), kPhoneText);
+    EXPECT_EQ(recorder.events[1].payload.doubleValue(payload::rawRssi), -95.0);
+    EXPECT_EQ(recorder.events[1].payload.doubleValue(payload::rssi), -52.0);
+}
+
+TEST_F(BLECentralServiceTest, PhoneIsLostOnlyAfterMoreThanThirtySecondsOfSilence) {
+    pair();  // the lost check runs every 5 s from here
+    phone.advertise(-50);
+    recorder.clear();
+
+    loop.advanceSeconds(30);  // the check at exactly 30 s finds nothing to do
+    EXPECT_TRUE(recorder.events.empty());
+
+    loop.advanceSeconds(5);
+    ASSERT_THAT(recorder.names(),
+                ElementsAre(notification::proximityChanged, notification::peripheralLost));
+    EXPECT_EQ(recorder.events[0].payload.stateValue(payload::state), ProximityState::lost);
+    EXPECT_FALSE(recorder.events[0].payload.contains(payload::rssi));
+    EXPECT_EQ(recorder.events[1].payload.stringValue(payload::peripheralUUID), kPhoneText);
+    EXPECT_EQ(service.smoothedRssi(), std::nullopt);
+
+    // Lost is declared once; the next advertisement starts a fresh average.
+    loop.advanceSeconds(60);
+    EXPECT_EQ(recorder.events.size(), 2u);
+    phone.advertise(-80);
+    EXPECT_EQ(service.smoothedRssi(), -80.0);
+    EXPECT_EQ(service.currentState(), ProximityState::away);
+}
+
+TEST_F(BLECentralServiceTest, RadioOffKeepsTheStateAndPausesScanningUntilItIsBackOn) {
+    pair();
+    settleAt(-50);
+    recorder.clear();
+
+    central.setRadioState(BluetoothRadioState::poweredOff);
+    loop.runUntilIdle();
+    ASSERT_THAT(recorder.names(), ElementsAre(notification::bluetoothStateChanged));
+    EXPECT_EQ(recorder.events[0].payload.boolValue(payload::poweredOn), false);
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+    EXPECT_FALSE(service.isScanning());
+
+    loop.advanceSeconds(120);  // no lost detection while the radio is off
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+
+    const int scans = central.scanStartCount();
+    central.setRadioState(BluetoothRadioState::poweredOn);
+    loop.runUntilIdle();
+    EXPECT_EQ(central.scanStartCount(), scans + 1);
+    EXPECT_TRUE(service.isScanning());
+    // The silence from before the radio went off still counts.
+    loop.advanceSeconds(5);
+    EXPECT_EQ(service.currentState(), ProximityState::lost);
+}
+
+TEST_F(BLECentralServiceTest, StopScanningKeepsTargetAndState) {
+    pair();
+    settleAt(-50);
+    service.stopScanning();
+    EXPECT_FALSE(central.isScanning());
+    EXPECT_FALSE(service.isScanning());
+    EXPECT_EQ(service.targetPeripheralUUID(), BluetoothUuid::parse(kPhone));
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+}
+
+}  // namespace
+}  // namespace corvane
