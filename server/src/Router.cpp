@@ -63,7 +63,8 @@ Response Router::dispatch(const Request& request) {
   }
 
   ApiContext context{request, storage_, clock_(), tokens_, hasher_, throttle_, options_};
-  storage_.begin();
+  // GET requests only read (the phone API and the desktop's polls).
+  storage_.begin(request.method != "GET");
   try {
     Response response = route->handler(context);
     if (response.status >= 400) {

@@ -8,9 +8,8 @@ void putIf(nlohmann::json& out, const char* name, const std::optional<T>& value)
   if (value) out[name] = *value;
 }
 
-}  // namespace
-
-nlohmann::json Views::config(const MacDeviceRecord& mac, const std::optional<std::string>& pairedUuid) {
+// The settings and request stamps, shared by the desktop's and the phone's views.
+nlohmann::json settingsAndStamps(const MacDeviceRecord& mac) {
   nlohmann::json c = {
       {"rssi_lock_threshold", mac.rssiLockThreshold},
       {"rssi_unlock_threshold", mac.rssiUnlockThreshold},
@@ -20,13 +19,20 @@ nlohmann::json Views::config(const MacDeviceRecord& mac, const std::optional<std
       {"require_password_for_supervision", mac.requirePasswordForSupervision},
       {"supervision_requested_enabled", mac.supervisionRequestedEnabled},
   };
-  putIf(c, "paired_ble_peripheral_uuid", pairedUuid);
-  // A secret without a paired phone is useless to the desktop; never send it.
-  if (pairedUuid) putIf(c, "shared_secret", mac.sharedSecret);
   putIf(c, "lock_requested_at", mac.lockRequestedAt);
   putIf(c, "capture_requested_at", mac.captureRequestedAt);
   putIf(c, "unlock_requested_at", mac.unlockRequestedAt);
   putIf(c, "supervision_requested_at", mac.supervisionRequestedAt);
+  return c;
+}
+
+}  // namespace
+
+nlohmann::json Views::config(const MacDeviceRecord& mac, const std::optional<std::string>& pairedUuid) {
+  auto c = settingsAndStamps(mac);
+  putIf(c, "paired_ble_peripheral_uuid", pairedUuid);
+  // A secret without a paired phone is useless to the desktop; never send it.
+  if (pairedUuid) putIf(c, "shared_secret", mac.sharedSecret);
   putIf(c, "pending_unlock_confirmation", mac.pendingUnlockConfirmation);
   putIf(c, "pending_supervision_confirmation", mac.pendingSupervisionConfirmation);
   return c;
@@ -50,21 +56,16 @@ nlohmann::json Views::mobile(const MobileDeviceRecord& m) {
 
 nlohmann::json Views::desktop(const MacDeviceRecord& mac, std::optional<std::int64_t> viewingPhone) {
   const bool pairedWithViewer = viewingPhone && mac.pairedMobileId == viewingPhone;
-  nlohmann::json out = {
+  auto out = settingsAndStamps(mac);
+  out.update({
       {"id", mac.id},
       {"name", mac.name},
       {"target_type", mac.targetType},
       {"app_version", mac.appVersion},
       {"os_version", mac.osVersion},
       {"paired_with_this_phone", pairedWithViewer},
-      {"rssi_lock_threshold", mac.rssiLockThreshold},
-      {"rssi_unlock_threshold", mac.rssiUnlockThreshold},
-      {"thresholds_updated_at", mac.thresholdsUpdatedAt},
-      {"require_unlock_confirmation", mac.requireUnlockConfirmation},
-      {"supervision_enabled", mac.supervisionEnabled},
-      {"require_password_for_supervision", mac.requirePasswordForSupervision},
       {"telemetry", nlohmann::json::parse(mac.telemetryJson)},
-  };
+  });
   putIf(out, "paired_mobile_id", mac.pairedMobileId);
   if (pairedWithViewer) putIf(out, "shared_secret", mac.sharedSecret);
   putIf(out, "lock_status", mac.status);
@@ -72,10 +73,6 @@ nlohmann::json Views::desktop(const MacDeviceRecord& mac, std::optional<std::int
   putIf(out, "is_charging", mac.isCharging);
   putIf(out, "status_updated_at", mac.statusUpdatedAt);
   putIf(out, "telemetry_updated_at", mac.telemetryUpdatedAt);
-  putIf(out, "lock_requested_at", mac.lockRequestedAt);
-  putIf(out, "capture_requested_at", mac.captureRequestedAt);
-  putIf(out, "unlock_requested_at", mac.unlockRequestedAt);
-  putIf(out, "supervision_requested_at", mac.supervisionRequestedAt);
   return out;
 }
 

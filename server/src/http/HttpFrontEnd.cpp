@@ -45,6 +45,9 @@ HttpFrontEnd::HttpFrontEnd(Router& router, std::optional<Tls> tls, std::size_t t
   // (the library's default) would cost a TCP handshake per handful of polls.
   server_->set_keep_alive_max_count(100000);
   server_->set_payload_max_length(maxBodyBytes);
+  // Replies are small single writes; waiting for delayed ACKs (Nagle) would
+  // add some 40 ms to every poll.
+  server_->set_tcp_nodelay(true);
   installHandlers();
 }
 

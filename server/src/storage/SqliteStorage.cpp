@@ -196,9 +196,10 @@ void SqliteStorage::migrate() {
   }
 }
 
-// IMMEDIATE takes the write lock up front, so a request never fails half
-// way because another connection started writing.
-void SqliteStorage::begin() { db_.exec("BEGIN IMMEDIATE"); }
+// IMMEDIATE takes the write lock up front, so a writing request never fails
+// half way because another connection started writing; a reading request
+// only needs a consistent snapshot.
+void SqliteStorage::begin(bool write) { db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); }
 void SqliteStorage::commit() { db_.exec("COMMIT"); }
 void SqliteStorage::rollback() { db_.exec("ROLLBACK"); }
 
@@ -284,7 +285,9 @@ void SqliteStorage::markPairingCodeUsed(const std::string& code, const std::stri
 }
 
 std::optional<MacDeviceRecord> SqliteStorage::findMac(std::int64_t id) {
-  auto s = db_.prepare("SELECT id, " + kMacColumns + " FROM mac_devices WHERE id = ?");
+  // Built once: every configuration poll comes through here.
+  static const std::string sql = "SELECT id, " + kMacColumns + " FROM mac_devices WHERE id = ?";
+  auto s = db_.prepare(sql);
   s.bind(id);
   return first(s, readMac);
 }
@@ -310,7 +313,8 @@ void SqliteStorage::updateMac(const MacDeviceRecord& mac) {
 }
 
 std::optional<MobileDeviceRecord> SqliteStorage::findMobile(std::int64_t id) {
-  auto s = db_.prepare("SELECT id, " + kMobileColumns + " FROM mobile_devices WHERE id = ?");
+  static const std::string sql = "SELECT id, " + kMobileColumns + " FROM mobile_devices WHERE id = ?";
+  auto s = db_.prepare(sql);
   s.bind(id);
   return first(s, readMobile);
 }

@@ -17,7 +17,7 @@ class SqliteStorage final : public Storage {
   // The schema version the database is at after opening.
   int schemaVersion();
 
-  void begin() override;
+  void begin(bool write) override;
   void commit() override;
   void rollback() override;
 

@@ -17,7 +17,9 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  virtual void begin() = 0;
+  // `write` = false promises the request only reads, which lets readers
+  // run without taking the write lock.
+  virtual void begin(bool write) = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
 
