@@ -1,0 +1,106 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/NotificationCenter.hpp"
+#include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimPrompts.hpp"
+#include "platform/sim/SimSystemIdentity.hpp"
+#include "service/AuthService.hpp"
+#include "service/CloseProtectionPasswordSource.hpp"
+#include "service/MacDeviceConfigService.hpp"
+#include "service/ProximityTarget.hpp"
+#include "support/Localization.hpp"
+#include "support/Preferences.hpp"
+#include "support/VirtualRunLoop.hpp"
+#include "testing/TempFolder.hpp"
+
+namespace corvane::testing {
+
+// Records what the configuration sync asks of the Bluetooth central.
+class RecordingTarget final : public ProximityTarget {
+public:
+    struct Configuration {
+        std::optional<std::string> uuid;
+        double lock = 0;
+        double unlock = 0;
+        friend bool operator==(const Configuration&, const Configuration&) = default;
+    };
+
+    std::vector<std::optional<std::string>> secrets;  // every setSharedSecret
+    std::vector<Configuration> configurations;       // every configureTarget
+    std::vector<std::pair<double, double>> thresholds;  // every setThresholds
+    int scanStops = 0;
+
+    void setSharedSecret(std::optional<std::string> secretHex) override {
+        secrets.push_back(std::move(secretHex));
+    }
+    void configureTarget(std::optional<std::string> uuid, double lock, double unlock) override {
+        configurations.push_back({std::move(uuid), lock, unlock});
+    }
+    void setThresholds(double lock, double unlock) override { thresholds.emplace_back(lock, unlock); }
+    void stopScanning() override { ++scanStops; }
+};
+
+class FixedCloseProtection final : public CloseProtectionPasswordSource {
+public:
+    std::optional<std::string> password;
+    std::optional<std::string> loadCloseProtectionPassword() const override { return password; }
+};
+
+// Everything a service of the client needs, on virtual time and a simulated
+// network whose answers each test scripts.
+class ServiceFixture : public ::testing::Test {
+protected:
+    static constexpr const char* kBase = "https://service.test/api/v1";
+
+    // Every request gets this reply.
+    void answer(std::string body, int status = 200) {
+        http.responder = [body = std::move(body), status](const HttpRequest&) {
+            return HttpResult(HttpResponse{status, body});
+        };
+    }
+    void answer(const char* body, int status = 200) { answer(std::string(body), status); }
+    void answer(const json::Value& body, int status = 200) { answer(body.dump(), status); }
+    void fail(HttpError::Kind kind) {
+        http.responder = [kind](const HttpRequest&) { return HttpResult(HttpError{kind, "scripted"}); };
+    }
+
+    // The body of a request as JSON (null when it is not JSON).
+    static json::Value bodyOf(const HttpRequest& request) {
+        return json::Value::parse(request.body, nullptr, false);
+    }
+    std::vector<std::string> urls() const {
+        std::vector<std::string> out;
+        for (const auto& r : http.requests) out.push_back(r.url);
+        return out;
+    }
+    std::string url(const std::string& path) const { return std::string(kBase) + "/" + path; }
+
+    void registered(std::int64_t userId = 7, std::int64_t macId = 3) {
+        defaults.set(MacDeviceConfigService::userIdKey, userId);
+        defaults.set(MacDeviceConfigService::macDeviceIdKey, macId);
+        defaults.set(MacDeviceConfigService::sessionTokenKey, "token-3");
+    }
+
+    VirtualRunLoop loop;
+    TempFolder folder;
+    Preferences defaults{folder / "preferences.json"};
+    NotificationCenter notifications;
+    SimHttpTransport http{loop};
+    SimSystemIdentity identity;
+    SimPrompts prompts;
+    Localization l10n = Localization::forLanguage("en");
+    FixedCloseProtection closeProtection;
+    RecordingTarget target;
+    ServiceClient client{http, ServiceEndpoint(kBase)};
+    MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
+        client, defaults, notifications, loop, identity, prompts, l10n, closeProtection, target}};
+    AuthService auth{client, defaults, l10n, config};
+};
+
+}  // namespace corvane::testing
