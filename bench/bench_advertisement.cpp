@@ -18,12 +18,14 @@ void BM_AdvertisementPath(benchmark::State& state) {
     double sink = 0;
     std::vector<Subscription> subscriptions;
     for (int i = 0; i < 4; ++i) {
-        subscriptions.push_back(center.subscribe(notification::rssiUpdated, [&](const Notification& n) {
-            sink += n.payload.doubleValue(payload::rssi).value_or(0);
-        }));
-        subscriptions.push_back(center.subscribe(notification::proximityChanged, [&](const Notification& n) {
-            sink += n.payload.stateValue(payload::state) == ProximityState::near ? 1 : 0;
-        }));
+        subscriptions.push_back(
+            center.subscribe(notification::rssiUpdated, [&](const Notification& n) {
+                sink += n.payload.doubleValue(payload::rssi).value_or(0);
+            }));
+        subscriptions.push_back(
+            center.subscribe(notification::proximityChanged, [&](const Notification& n) {
+                sink += n.payload.stateValue(payload::state) == ProximityState::near ? 1 : 0;
+            }));
     }
     RSSISmoothingFilter filter;
     const std::string uuid = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";

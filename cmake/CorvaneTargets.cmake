@@ -1,7 +1,7 @@
 # Helpers shared by every folder: warnings, libraries and test registration.
 
 function(corvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
 # corvane_library(NAME SOURCES ... [DEPS ...])

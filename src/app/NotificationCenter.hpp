@@ -23,7 +23,7 @@ class NotificationCenter;
 // Keeps one subscription alive; unsubscribes when destroyed. Safe to destroy
 // after the center, and from inside a handler.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     Subscription(Subscription&&) noexcept = default;
     Subscription& operator=(Subscription&& other) noexcept;
@@ -34,7 +34,7 @@ public:
     void cancel();
     bool isSubscribed() const;
 
-private:
+  private:
     friend class NotificationCenter;
     struct Slot;
     explicit Subscription(std::weak_ptr<Slot> slot) : slot_(std::move(slot)) {}
@@ -49,7 +49,7 @@ private:
 // delivery first hears the next post; one cancelled during a delivery is not
 // called again, not even later in the same delivery.
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(const Notification&)>;
 
     NotificationCenter();
@@ -60,7 +60,7 @@ public:
     [[nodiscard]] Subscription subscribe(std::string_view name, Handler handler);
     void post(std::string_view name, const void* sender, const NotificationPayload& payload = {});
 
-private:
+  private:
     struct Channel {
         std::string name;
         // Shared pointers so a handler stays alive while it runs even if its

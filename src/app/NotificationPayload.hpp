@@ -18,7 +18,7 @@ using PayloadValue = std::variant<bool, double, std::string, ProximityState>;
 // The first few entries live inline: posting on the per-advertisement path
 // allocates nothing beyond a long string value.
 class NotificationPayload {
-public:
+  public:
     NotificationPayload() = default;
 
     NotificationPayload& set(std::string_view key, PayloadValue value);
@@ -33,7 +33,7 @@ public:
     std::size_t size() const { return inlineCount_ + overflow_.size(); }
     bool empty() const { return size() == 0; }
 
-private:
+  private:
     struct Entry {
         std::string_view key;
         PayloadValue value;

@@ -14,11 +14,16 @@ enum class ProximityState { unknown, near, away, inBetween, lost };
 // shown as unknown.
 constexpr L10nKey displayKey(std::optional<ProximityState> state) {
     switch (state.value_or(ProximityState::unknown)) {
-        case ProximityState::near: return L10nKey("proximity.near");
-        case ProximityState::away: return L10nKey("proximity.away");
-        case ProximityState::inBetween: return L10nKey("proximity.in_between");
-        case ProximityState::lost: return L10nKey("proximity.lost");
-        case ProximityState::unknown: break;
+        case ProximityState::near:
+            return L10nKey("proximity.near");
+        case ProximityState::away:
+            return L10nKey("proximity.away");
+        case ProximityState::inBetween:
+            return L10nKey("proximity.in_between");
+        case ProximityState::lost:
+            return L10nKey("proximity.lost");
+        case ProximityState::unknown:
+            break;
     }
     return L10nKey("proximity.unknown");
 }
@@ -26,11 +31,16 @@ constexpr L10nKey displayKey(std::optional<ProximityState> state) {
 // For log lines and test names.
 constexpr std::string_view toString(ProximityState state) {
     switch (state) {
-        case ProximityState::near: return "near";
-        case ProximityState::away: return "away";
-        case ProximityState::inBetween: return "inBetween";
-        case ProximityState::lost: return "lost";
-        case ProximityState::unknown: break;
+        case ProximityState::near:
+            return "near";
+        case ProximityState::away:
+            return "away";
+        case ProximityState::inBetween:
+            return "inBetween";
+        case ProximityState::lost:
+            return "lost";
+        case ProximityState::unknown:
+            break;
     }
     return "unknown";
 }

@@ -12,7 +12,7 @@ namespace corvane {
 // moved (the phone went into a pocket, another room) and the average jumps
 // to it. Constant time, no allocation: it runs for every advertisement.
 class RSSISmoothingFilter {
-public:
+  public:
     static constexpr double alpha = 0.25;
     static constexpr double outlierThreshold = 20.0;
     static constexpr int outlierConfirmCount = 3;
@@ -29,7 +29,7 @@ public:
     std::optional<double> smoothedValue() const { return smoothedValue_; }
     int consecutiveOutliers() const { return consecutiveOutliers_; }
 
-private:
+  private:
     std::optional<double> smoothedValue_;
     int consecutiveOutliers_ = 0;
 };

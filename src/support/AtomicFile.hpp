@@ -11,7 +11,7 @@ namespace corvane {
 // temporary file in the same folder, are flushed to disk, and the temporary
 // file is renamed over the old one. The file gets mode 0600.
 class AtomicFile {
-public:
+  public:
     // Returns false (with one log line saying why) when any step fails; the
     // old file is then untouched.
     static bool write(const std::filesystem::path& path, std::string_view content);

@@ -34,8 +34,7 @@ Localization Localization::forLanguage(std::string_view language) {
         json = embeddedStringTable(language);
     }
     if (auto parsed = fromJson(language, json ? json : "{}")) return std::move(*parsed);
-    logLine("Localization: la tabla de textos \"" + std::string(language) +
-            "\" no se puede leer");
+    logLine("Localization: la tabla de textos \"" + std::string(language) + "\" no se puede leer");
     Localization empty;
     empty.language_ = std::string(language);
     return empty;

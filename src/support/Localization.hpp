@@ -13,7 +13,7 @@ namespace corvane {
 // compiled into the program). A key missing from the table shows as itself,
 // so a gap is visible rather than blank.
 class Localization {
-public:
+  public:
     // Languages with a table; "en" is the fallback.
     static constexpr std::string_view kDefaultLanguage = "en";
 
@@ -28,7 +28,7 @@ public:
     const std::string& language() const { return language_; }
     const std::map<std::string, std::string>& table() const { return table_; }
 
-private:
+  private:
     std::string language_;
     std::map<std::string, std::string> table_;
 };

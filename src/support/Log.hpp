@@ -14,14 +14,14 @@ void logLine(std::string_view line);
 // Redirects log lines while alive (tests capture them, the demo prefixes
 // virtual time). Restores the previous sink when destroyed.
 class LogSink {
-public:
+  public:
     using Writer = std::function<void(std::string_view)>;
     explicit LogSink(Writer writer);
     ~LogSink();
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
 
-private:
+  private:
     Writer previous_;
 };
 

@@ -20,7 +20,7 @@ namespace corvane {
 // Numbers: an integer value also reads as a double (a threshold stored as
 // -75 is -75.0); a double never reads as an integer.
 class Preferences {
-public:
+  public:
     // Loads the file. A missing file is an empty suite; an unreadable or
     // corrupt one is moved aside (one log line) and the suite starts empty.
     explicit Preferences(std::filesystem::path file);
@@ -44,9 +44,15 @@ public:
     void set(std::string_view key, int value) { set(key, PreferenceValue(std::int64_t{value})); }
     void set(std::string_view key, std::int64_t value) { set(key, PreferenceValue(value)); }
     void set(std::string_view key, double value) { set(key, PreferenceValue(value)); }
-    void set(std::string_view key, const char* value) { set(key, PreferenceValue(std::string(value))); }
-    void set(std::string_view key, std::string value) { set(key, PreferenceValue(std::move(value))); }
-    void set(std::string_view key, StringArray value) { set(key, PreferenceValue(std::move(value))); }
+    void set(std::string_view key, const char* value) {
+        set(key, PreferenceValue(std::string(value)));
+    }
+    void set(std::string_view key, std::string value) {
+        set(key, PreferenceValue(std::move(value)));
+    }
+    void set(std::string_view key, StringArray value) {
+        set(key, PreferenceValue(std::move(value)));
+    }
     void set(std::string_view key, Bytes value) { set(key, PreferenceValue(std::move(value))); }
     void remove(std::string_view key);
 
@@ -54,7 +60,7 @@ public:
     std::size_t writeCount() const { return writeCount_.load(); }
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     void load();
     void persistLocked();
 

@@ -14,7 +14,7 @@ namespace corvane {
 // data is {"$data": "<base64>"}. A member of any other shape is skipped when
 // reading, so one odd value never costs the others.
 class PreferencesCodec {
-public:
+  public:
     using Values = std::map<std::string, PreferenceValue, std::less<>>;
 
     static std::string encode(const Values& values);

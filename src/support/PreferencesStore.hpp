@@ -16,7 +16,7 @@ namespace corvane {
 // named one (the widget's "group.com.brindlewave.corvane.shared"). Each suite
 // is opened once per store, so every writer in the process shares it.
 class PreferencesStore {
-public:
+  public:
     explicit PreferencesStore(std::filesystem::path folder);
 
     // $XDG_CONFIG_HOME/corvane, else ~/.config/corvane.
@@ -30,7 +30,7 @@ public:
 
     static std::string fileNameForSuite(std::string_view name);
 
-private:
+  private:
     std::filesystem::path folder_;
     std::unique_ptr<Preferences> standard_;
     std::mutex mutex_;

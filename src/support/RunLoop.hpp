@@ -19,7 +19,7 @@ struct TimerState {
 // Owns one scheduled timer: cancelling happens on destruction, so a timer
 // can never outlive the object that scheduled it. An empty handle is inert.
 class Timer {
-public:
+  public:
     Timer() = default;
     explicit Timer(std::shared_ptr<TimerState> state) : state_(std::move(state)) {}
     Timer(Timer&&) noexcept = default;
@@ -43,7 +43,7 @@ public:
         return state_ && !state_->cancelled && (state_->repeating || !state_->fired);
     }
 
-private:
+  private:
     std::shared_ptr<TimerState> state_;
 };
 
@@ -51,7 +51,7 @@ private:
 // `post` may be called from any thread; the timer calls only from the loop's
 // own thread.
 class RunLoop {
-public:
+  public:
     using Task = std::function<void()>;
     virtual ~RunLoop() = default;
 

@@ -8,7 +8,7 @@ namespace corvane {
 
 // Keeps a Signal connection alive; disconnects when destroyed.
 class Connection {
-public:
+  public:
     Connection() = default;
     explicit Connection(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
     Connection(Connection&&) noexcept = default;
@@ -28,7 +28,7 @@ public:
         alive_.reset();
     }
 
-private:
+  private:
     std::shared_ptr<bool> alive_;
 };
 
@@ -37,7 +37,7 @@ private:
 // emission; slots disconnected while emitting are not called any more.
 template <typename... Args>
 class Signal {
-public:
+  public:
     using Slot = std::function<void(Args...)>;
 
     [[nodiscard]] Connection connect(Slot slot) {
@@ -63,7 +63,7 @@ public:
         return n;
     }
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<bool> alive;
         Slot slot;

@@ -5,7 +5,7 @@
 namespace corvane {
 
 class SystemClock final : public Clock {
-public:
+  public:
     MonoTime now() const override;
     WallTime wallNow() const override;
 };

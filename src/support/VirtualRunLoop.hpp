@@ -20,7 +20,7 @@ namespace corvane {
 // hand its results over; `waitForPosted` lets a test block in real time until
 // such a result has arrived, then runs it on the calling thread.
 class VirtualRunLoop final : public RunLoop, public Clock {
-public:
+  public:
     // Wall time starts at an arbitrary but fixed instant so codes derived from
     // it are reproducible; tests that care set their own with setWallTime.
     VirtualRunLoop();
@@ -52,7 +52,7 @@ public:
     // Number of timers that may still fire.
     std::size_t activeTimerCount() const;
 
-private:
+  private:
     struct Entry {
         MonoTime deadline;
         std::uint64_t sequence;

@@ -19,48 +19,50 @@ using testing::TempFolder;
 
 // Records every start-sequence call in one list so the order shows.
 class Journal {
-public:
+  public:
     std::vector<std::string> calls;
 };
 
 class FakeService final : public StartableService, public TargetTypeStartableService {
-public:
+  public:
     FakeService(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
     void start() override { journal_.calls.push_back(name_); }
     void start(const std::string& targetType) override {
         journal_.calls.push_back(name_ + "(" + targetType + ")");
     }
 
-private:
+  private:
     Journal& journal_;
     std::string name_;
 };
 
 class FakeConfigurationSync final : public ConfigurationSync {
-public:
+  public:
     explicit FakeConfigurationSync(Journal& journal) : journal_(journal) {}
     bool registrationSucceeds = true;
 
     void startConfigSync() override { journal_.calls.push_back("configSync"); }
     void registerDevice(const std::string& targetType, const std::string& deviceName,
-                        const std::string& appVersion, std::function<void(bool)> completion) override {
-        journal_.calls.push_back("register(" + targetType + ", " + deviceName + ", " + appVersion + ")");
+                        const std::string& appVersion,
+                        std::function<void(bool)> completion) override {
+        journal_.calls.push_back("register(" + targetType + ", " + deviceName + ", " + appVersion +
+                                 ")");
         completion(registrationSucceeds);
     }
     void fetchConfig() override { journal_.calls.push_back("fetchConfig"); }
     void sendPendingPushToken() override { journal_.calls.push_back("sendPushToken"); }
 
-private:
+  private:
     Journal& journal_;
 };
 
 class AppStartTest : public ::testing::Test {
-protected:
+  protected:
     AppStartTest() : sim(loop, loop), preferences(folder.path()) {}
 
     StartSteps allSteps() {
-        return StartSteps{&config,   &autoLock,    &autoUnlock,        &tamper,
-                          &monitor,  &batteries,   &sessionObserver,   &intrusion};
+        return StartSteps{&config,  &autoLock,  &autoUnlock,      &tamper,
+                          &monitor, &batteries, &sessionObserver, &intrusion};
     }
 
     TempFolder folder;
@@ -89,14 +91,15 @@ TEST_F(AppStartTest, StartsEveryServiceInOrderThenRegistersAndFetches) {
     lifecycle.start("pro", [&](bool ok) { result = ok; });
 
     EXPECT_THAT(journal.calls,
-                ElementsAre("configSync", "autoLock", "autoUnlock(pro)", "tamper", "monitor", "batteries",
-                            "sessionObserver", "intrusion(pro)", "register(pro, Ana's desk, 2.3)",
-                            "fetchConfig"));
+                ElementsAre("configSync", "autoLock", "autoUnlock(pro)", "tamper", "monitor",
+                            "batteries", "sessionObserver", "intrusion(pro)",
+                            "register(pro, Ana's desk, 2.3)", "fetchConfig"));
     EXPECT_EQ(result, true);
     EXPECT_TRUE(lifecycle.started());
-    EXPECT_THAT(log.lines(),
-                ElementsAre("🩺 [AppLifecycleController] llamando a SystemMonitorService.start()",
-                            "🩺 [AppLifecycleController] llamando a PeripheralBatteryService.start()"));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre("🩺 [AppLifecycleController] llamando a SystemMonitorService.start()",
+                    "🩺 [AppLifecycleController] llamando a PeripheralBatteryService.start()"));
 }
 
 TEST_F(AppStartTest, FailedRegistrationSkipsTheFetchAndReportsFalse) {
@@ -119,7 +122,8 @@ TEST_F(AppStartTest, SecondStartRunsTheWholeSequenceAgain) {
     lifecycle.start("pro");
     const auto once = journal.calls;
     lifecycle.start("pro");
-    ASSERT_EQ(journal.calls.size(), 2 * once.size()) << "services guard themselves, not the sequence";
+    ASSERT_EQ(journal.calls.size(), 2 * once.size())
+        << "services guard themselves, not the sequence";
 }
 
 class NoUserTest : public AppStartTest, public ::testing::WithParamInterface<std::optional<int>> {};
@@ -144,7 +148,7 @@ TEST_F(AppStartTest, UserIdOfTheWrongTypeCountsAsNobody) {
 }
 
 class AppDelegateTest : public AppStartTest {
-protected:
+  protected:
     AppDelegateTest() : app(sim.view(), preferences, Localization::forLanguage("en")) {}
     Application app;
 };
@@ -154,7 +158,8 @@ TEST_F(AppDelegateTest, LaunchEndsOlderInstancesNamingEachPidAndCarriesOn) {
     LogCapture log;
     app.launch();
     EXPECT_THAT(sim.instances.terminated, ElementsAre(311, 977));
-    EXPECT_TRUE(log.contains("AppDelegate: matando instancia anterior de esta app (pid 311) para liberar Bluetooth"));
+    EXPECT_TRUE(log.contains(
+        "AppDelegate: matando instancia anterior de esta app (pid 311) para liberar Bluetooth"));
     EXPECT_TRUE(log.contains("(pid 977)"));
     EXPECT_TRUE(sim.shell.accessory);
     EXPECT_EQ(sim.push.registrations, 1);
@@ -169,7 +174,8 @@ TEST_F(AppDelegateTest, ProgramThatCannotTellItsIdentitySkipsTheRule) {
 
 TEST_F(AppDelegateTest, PushTokenOf32BytesIsStoredAs64LowerCaseHexDigits) {
     Bytes token(32);
-    for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(i * 8 + 0x0a);
+    for (std::size_t i = 0; i < token.size(); ++i)
+        token[i] = static_cast<std::uint8_t>(i * 8 + 0x0a);
     sim.push.token = token;
     LogCapture log;
     app.launch();
@@ -186,8 +192,9 @@ TEST_F(AppDelegateTest, FailedPushRegistrationIsLoggedOnly) {
     LogCapture log;
     app.launch();
     loop.runUntilIdle();
-    EXPECT_THAT(log.lines(), ElementsAre("AppDelegate: fallo registrando para notificaciones remotas -- "
-                                         "registro push simulado rechazado"));
+    EXPECT_THAT(log.lines(),
+                ElementsAre("AppDelegate: fallo registrando para notificaciones remotas -- "
+                            "registro push simulado rechazado"));
     EXPECT_FALSE(preferences.standard().contains(settings::pendingPushToken));
 }
 

@@ -1,17 +1,16 @@
-#include "app/NotificationCenter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/NotificationCenter.hpp"
 #include "app/NotificationNames.hpp"
 
 namespace corvane {
 namespace {
 
 class NotificationCenterTest : public ::testing::Test {
-protected:
+  protected:
     Subscription record(std::string_view name, std::string tag) {
         return center.subscribe(name, [this, tag](const Notification& n) {
             heard.push_back(tag + ":" + std::string(n.name));
@@ -32,7 +31,8 @@ TEST_F(NotificationCenterTest, DeliversSynchronouslyInSubscriptionOrderToThatNam
                               [&](const Notification& n) { seenSender = n.sender; });
 
     center.post(notification::proximityChanged, &sender);
-    EXPECT_EQ(heard, (std::vector<std::string>{"a:corvaneProximityChanged", "b:corvaneProximityChanged"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"a:corvaneProximityChanged", "b:corvaneProximityChanged"}));
     EXPECT_EQ(seenSender, &sender);
 }
 
@@ -92,7 +92,8 @@ TEST(NotificationPayloadTest, MissingKeysAndValuesOfAnotherTypeReadAsAbsent) {
     EXPECT_FALSE(p.stateValue(payload::peripheralUUID));
     EXPECT_FALSE(p.stringValue(payload::reason));
 
-    p.set(payload::reason, std::string("x")).set(payload::rssi, -81.0);  // spills past the inline entries
+    p.set(payload::reason, std::string("x"))
+        .set(payload::rssi, -81.0);  // spills past the inline entries
     EXPECT_EQ(p.size(), 5u);
     EXPECT_EQ(p.stringValue(payload::reason), "x");
     EXPECT_EQ(p.doubleValue(payload::rssi), -81.0);

@@ -1,11 +1,11 @@
-#include "support/Localization.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
+
+#include "support/Localization.hpp"
 
 namespace corvane {
 namespace {

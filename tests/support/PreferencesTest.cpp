@@ -1,5 +1,3 @@
-#include "support/Preferences.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/Preferences.hpp"
 #include "support/PreferencesStore.hpp"
 #include "testing/LogCapture.hpp"
 #include "testing/TempFolder.hpp"
@@ -29,7 +28,7 @@ std::string readText(const std::filesystem::path& file) {
 }
 
 class PreferencesTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder folder;
     std::filesystem::path file = folder / "preferences.json";
 };
@@ -117,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, CorruptFileTest,
     ::testing::Values(CorruptCase{"Truncated", R"({"corvane.userId": 4, "corvane.na)"},
                       CorruptCase{"Garbage", "\x01\x02not json at all"},
-                      CorruptCase{"ArrayInsteadOfObject", "[1, 2, 3]"},
-                      CorruptCase{"Empty", ""},
+                      CorruptCase{"ArrayInsteadOfObject", "[1, 2, 3]"}, CorruptCase{"Empty", ""},
                       CorruptCase{"InvalidUtf8", "{\"k\": \"\xff\xfe\"}"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PreferencesTest, OneOddValueDoesNotCostTheOthers) {
-    writeText(file, R"({"corvane.userId": 9, "corvane.blob": {"$data": "***"}, "mixed": ["a", 1]})");
+    writeText(file,
+              R"({"corvane.userId": 9, "corvane.blob": {"$data": "***"}, "mixed": ["a", 1]})");
     Preferences prefs(file);
     EXPECT_EQ(prefs.integer("corvane.userId"), 9);
     EXPECT_FALSE(prefs.contains("corvane.blob"));
@@ -147,7 +146,8 @@ TEST_F(PreferencesTest, ConcurrentWritersLoseNothing) {
     Preferences reopened(file);
     for (int t = 0; t < kThreads; ++t) {
         for (int k = 0; k < kKeys; ++k) {
-            EXPECT_EQ(reopened.integer("writer" + std::to_string(t) + ".key" + std::to_string(k), -1), k);
+            EXPECT_EQ(
+                reopened.integer("writer" + std::to_string(t) + ".key" + std::to_string(k), -1), k);
         }
     }
 }

@@ -1,16 +1,16 @@
-#include "support/VirtualRunLoop.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/VirtualRunLoop.hpp"
+
 namespace corvane {
 namespace {
 
 class VirtualRunLoopTest : public ::testing::Test {
-protected:
+  protected:
     double elapsed() const { return toSeconds(loop.now() - start); }
 
     VirtualRunLoop loop;
@@ -19,7 +19,8 @@ protected:
 };
 
 TEST_F(VirtualRunLoopTest, RunsDueTimersInDeadlineOrderAndTiesInSchedulingOrder) {
-    auto late = loop.schedule(seconds(3), [&] { order.push_back("late@" + std::to_string(elapsed())); });
+    auto late =
+        loop.schedule(seconds(3), [&] { order.push_back("late@" + std::to_string(elapsed())); });
     auto tieA = loop.schedule(seconds(1), [&] { order.push_back("tieA"); });
     auto tieB = loop.schedule(seconds(1), [&] { order.push_back("tieB"); });
     auto early = loop.schedule(seconds(0.5), [&] { order.push_back("early"); });
@@ -30,7 +31,8 @@ TEST_F(VirtualRunLoopTest, RunsDueTimersInDeadlineOrderAndTiesInSchedulingOrder)
 
     loop.advance(seconds(5));
     ASSERT_EQ(order.size(), 4u);
-    EXPECT_EQ(order.back(), "late@" + std::to_string(3.0)) << "a timer sees its own deadline as now";
+    EXPECT_EQ(order.back(), "late@" + std::to_string(3.0))
+        << "a timer sees its own deadline as now";
 }
 
 TEST_F(VirtualRunLoopTest, RepeatingTimerFiresOncePerPeriodUntilItsHandleIsGone) {
@@ -65,7 +67,8 @@ TEST_F(VirtualRunLoopTest, WorkScheduledForNowFromATaskRunsBeforeTimeMovesOn) {
     Timer outer = loop.schedule(seconds(1), [&] {
         order.push_back("outer");
         loop.post([&] { order.push_back("posted"); });
-        inner = loop.schedule(Duration::zero(), [&] { order.push_back("inner@" + std::to_string(elapsed())); });
+        inner = loop.schedule(Duration::zero(),
+                              [&] { order.push_back("inner@" + std::to_string(elapsed())); });
     });
     loop.advance(seconds(1));
     EXPECT_EQ(order, (std::vector<std::string>{"outer", "posted", "inner@" + std::to_string(1.0)}));

@@ -10,7 +10,7 @@ namespace corvane::testing {
 
 // Collects every log line written while it is alive (from any thread).
 class LogCapture {
-public:
+  public:
     LogCapture()
         : sink_([this](std::string_view line) {
               std::lock_guard lock(mutex_);
@@ -28,7 +28,7 @@ public:
         return false;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     LogSink sink_;

@@ -8,7 +8,7 @@ namespace corvane::testing {
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = std::filesystem::temp_directory_path() / "corvane-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -24,7 +24,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

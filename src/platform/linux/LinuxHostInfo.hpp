@@ -9,7 +9,7 @@ namespace corvane {
 // The pretty host name from /etc/machine-info (what GNOME and KDE show as the
 // device name), else the kernel host name. The version is the build's.
 class LinuxHostInfo final : public HostInfo {
-public:
+  public:
     explicit LinuxHostInfo(std::filesystem::path machineInfo = "/etc/machine-info");
 
     std::optional<std::string> localizedHostName() const override;
@@ -18,7 +18,7 @@ public:
     // PRETTY_HOSTNAME from machine-info text (shell-style quoting removed).
     static std::optional<std::string> prettyHostName(std::string_view machineInfoText);
 
-private:
+  private:
     std::filesystem::path machineInfo_;
 };
 

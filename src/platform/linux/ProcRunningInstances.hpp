@@ -13,7 +13,7 @@ namespace corvane {
 // run never end each other). Termination goes through a pidfd, so a process
 // id reused in the meantime is never signalled.
 class ProcRunningInstances final : public RunningInstances {
-public:
+  public:
     // Sends SIGKILL to the process a pidfd names; replaced in tests.
     using Killer = std::function<bool(int pid)>;
 
@@ -25,7 +25,7 @@ public:
     std::vector<int> otherInstances() const override;
     bool forceTerminate(int pid) override;
 
-private:
+  private:
     struct Process {
         std::string executable;
         bool demo = false;

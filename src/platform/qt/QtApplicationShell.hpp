@@ -7,12 +7,12 @@ namespace corvane {
 // The process as a Qt application: ending it goes through the termination
 // policy, so only the tray's quit action (after close protection) ends it.
 class QtApplicationShell final : public ApplicationShell {
-public:
+  public:
     void becomeAccessory() override;
     void setTerminationPolicy(TerminationPolicy policy) override { policy_ = std::move(policy); }
     void requestTermination() override;
 
-private:
+  private:
     TerminationPolicy policy_;
 };
 

@@ -9,7 +9,7 @@ namespace corvane {
 // The real application's main loop: Qt's event loop on the main thread.
 // `post` is safe from any thread (a queued call into the loop's thread).
 class QtRunLoop final : public RunLoop {
-public:
+  public:
     QtRunLoop();
     ~QtRunLoop() override;
 
@@ -17,7 +17,7 @@ public:
     [[nodiscard]] Timer schedule(Duration delay, Task task) override;
     [[nodiscard]] Timer scheduleRepeating(Duration interval, Task task) override;
 
-private:
+  private:
     Timer start(Duration delay, bool repeating, Task task);
     QObject context_;
 };

@@ -1,11 +1,10 @@
-#include "platform/linux/ProcRunningInstances.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/linux/LinuxHostInfo.hpp"
+#include "platform/linux/ProcRunningInstances.hpp"
 #include "testing/TempFolder.hpp"
 
 namespace corvane {
@@ -18,7 +17,7 @@ constexpr const char* kProgram = "/usr/bin/corvane";
 
 // A fixture /proc: one folder per process with exe, cmdline and status.
 class FakeProc {
-public:
+  public:
     FakeProc() { std::filesystem::create_directory_symlink("100", folder_ / "self"); }
 
     void add(int pid, const std::string& exe, std::vector<std::string> args, int uid = 1000) {
@@ -28,25 +27,25 @@ public:
         std::string cmdline;
         for (const auto& a : args) cmdline += a + '\0';
         std::ofstream(dir / "cmdline", std::ios::binary) << cmdline;
-        std::ofstream(dir / "status") << "Name:\tcorvane\nUid:\t" << uid << "\t" << uid << "\t" << uid
-                                      << "\t" << uid << "\n";
+        std::ofstream(dir / "status")
+            << "Name:\tcorvane\nUid:\t" << uid << "\t" << uid << "\t" << uid << "\t" << uid << "\n";
     }
     const std::filesystem::path& path() const { return folder_.path(); }
 
-private:
+  private:
     TempFolder folder_;
 };
 
 class ProcRunningInstancesTest : public ::testing::Test {
-protected:
+  protected:
     ProcRunningInstancesTest() {
-        proc.add(100, kProgram, {kProgram});                          // this process
-        proc.add(200, kProgram, {kProgram});                          // an older copy
-        proc.add(300, kProgram, {kProgram, "--demo"});                // a demo
+        proc.add(100, kProgram, {kProgram});                               // this process
+        proc.add(200, kProgram, {kProgram});                               // an older copy
+        proc.add(300, kProgram, {kProgram, "--demo"});                     // a demo
         proc.add(400, std::string(kProgram) + " (deleted)", {"corvane"});  // replaced on disk since
-        proc.add(500, kProgram, {kProgram}, /*uid=*/1001);           // another user's
-        proc.add(600, "/usr/bin/bash", {"bash"});                     // something else
-        proc.add(700, "", {});                                        // kernel thread, unreadable exe
+        proc.add(500, kProgram, {kProgram}, /*uid=*/1001);                 // another user's
+        proc.add(600, "/usr/bin/bash", {"bash"});                          // something else
+        proc.add(700, "", {});  // kernel thread, unreadable exe
         std::filesystem::create_directories(proc.path() / "sys");
     }
 
@@ -108,11 +107,13 @@ TEST_P(PrettyHostNameTest, ReadsPrettyHostnameFromMachineInfo) {
 
 INSTANTIATE_TEST_SUITE_P(
     MachineInfo, PrettyHostNameTest,
-    ::testing::Values(MachineInfoCase{"Quoted", "CHASSIS=laptop\nPRETTY_HOSTNAME=\"Ana's Laptop\"\n", "Ana's Laptop"},
-                      MachineInfoCase{"Bare", "PRETTY_HOSTNAME=desk\n", "desk"},
-                      MachineInfoCase{"Escaped", "PRETTY_HOSTNAME=\"say \\\"hi\\\"\"", "say \"hi\""},
-                      MachineInfoCase{"Empty", "PRETTY_HOSTNAME=\"\"\n", std::nullopt},
-                      MachineInfoCase{"Absent", "CHASSIS=desktop\n", std::nullopt}),
+    ::testing::Values(
+        MachineInfoCase{"Quoted", "CHASSIS=laptop\nPRETTY_HOSTNAME=\"Ana's Laptop\"\n",
+                        "Ana's Laptop"},
+        MachineInfoCase{"Bare", "PRETTY_HOSTNAME=desk\n", "desk"},
+        MachineInfoCase{"Escaped", "PRETTY_HOSTNAME=\"say \\\"hi\\\"\"", "say \"hi\""},
+        MachineInfoCase{"Empty", "PRETTY_HOSTNAME=\"\"\n", std::nullopt},
+        MachineInfoCase{"Absent", "CHASSIS=desktop\n", std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

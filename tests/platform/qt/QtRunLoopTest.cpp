@@ -1,10 +1,10 @@
-#include "platform/qt/QtRunLoop.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <thread>
+
+#include "platform/qt/QtRunLoop.hpp"
 
 namespace corvane {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Runs Qt's event loop until `done` quits it, failing after a generous bound
 // instead of hanging.
 class QtRunLoopTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "qt_run_loop_test";
