@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/BluetoothCentral.hpp"
+#include "support/RunLoop.hpp"
+
+namespace sdbus {
+class IConnection;
+class IProxy;
+class Message;
+}  // namespace sdbus
+
+namespace corvane {
+
+// The Bluetooth central on BlueZ, over the system D-Bus (sdbus-c++).
+//
+// All D-Bus traffic happens on a thread of its own: operations called on the
+// main loop are queued to it, and everything it learns (radio state, RSSI
+// changes, connection and GATT outcomes) is posted back to the main loop, so
+// the delegate only ever runs there. Scanning is Adapter1 discovery with a
+// filter on the target's service UUIDs (LE only, with duplicate reports);
+// advertisements are Device1 RSSI changes. Without bluetoothd or an adapter
+// the radio reads as powered off, and the backend picks the adapter up as
+// soon as it appears on the bus.
+class BluezBluetoothCentral final : public BluetoothCentral {
+public:
+    explicit BluezBluetoothCentral(RunLoop& loop);
+    ~BluezBluetoothCentral() override;
+    BluezBluetoothCentral(const BluezBluetoothCentral&) = delete;
+    BluezBluetoothCentral& operator=(const BluezBluetoothCentral&) = delete;
+
+    void setDelegate(BluetoothCentralDelegate* delegate) override;
+    BluetoothRadioState state() const override { return state_; }
+    void scanForPeripherals(const std::vector<BluetoothUuid>& services,
+                            bool allowDuplicates) override;
+    void stopScan() override;
+    void connect(const PeripheralId& peripheral) override;
+    void cancelConnection(const PeripheralId& peripheral) override;
+    PeripheralConnectionState connectionState(const PeripheralId& peripheral) const override;
+    void discoverServices(const PeripheralId& peripheral,
+                          const std::vector<BluetoothUuid>& services) override;
+    void discoverCharacteristics(const PeripheralId& peripheral, const GattService& service,
+                                 const std::vector<BluetoothUuid>& characteristics) override;
+    void setNotifyValue(const PeripheralId& peripheral, const GattCharacteristic& characteristic,
+                        bool enabled) override;
+
+private:
+    using Command = std::function<void()>;
+
+    // --- main loop side ---
+    void toMain(std::function<void(BluezBluetoothCentral&)> work);
+    void toBus(Command command);
+    void applyRadioState(BluetoothRadioState state);
+    void markDisconnected(const PeripheralId& peripheral, const OptionalBluetoothError& error);
+
+    RunLoop& loop_;
+    BluetoothCentralDelegate* delegate_ = nullptr;
+    BluetoothRadioState state_ = BluetoothRadioState::unknown;
+    std::map<PeripheralId, PeripheralConnectionState> connections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // --- D-Bus thread side ---
+    struct Device {
+        std::vector<BluetoothUuid> uuids;
+        bool servicesResolved = false;
+    };
+    struct GattObject {
+        BluetoothUuid uuid;
+        std::string parent;  // the device of a service, the service of a characteristic
+    };
+
+    void run();
+    void runCommands();
+    void loadManagedObjects();
+    void onSignal(sdbus::Message& message);
+    void onOwnerChanged(sdbus::Message& message);
+    void forgetEverything();
+    void addInterfaces(const std::string& path, sdbus::Message& message);
+    void changeProperties(const std::string& path, sdbus::Message& message);
+    void reportRadio();
+    void applyDiscovery();
+    void reportAdvertisement(const std::string& device, int rssi);
+    void reportServices(const std::string& device);
+    sdbus::IProxy& proxy(const std::string& path);
+    std::string deviceOfCharacteristic(const std::string& characteristic) const;
+
+    std::unique_ptr<sdbus::IConnection> bus_;
+    std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
+    std::string adapter_;
+    bool adapterPowered_ = false;
+    bool bluezMissingLogged_ = false;
+    std::vector<BluetoothUuid> wantedScan_;
+    bool scanWanted_ = false;
+    bool duplicates_ = true;
+    bool discovering_ = false;
+    std::map<std::string, Device> devices_;
+    std::map<std::string, GattObject> services_;
+    std::map<std::string, GattObject> characteristics_;
+    std::map<std::string, std::vector<BluetoothUuid>> pendingServiceDiscovery_;
+    std::set<std::string> notifying_;
+
+    // --- between the two ---
+    std::mutex commandsMutex_;
+    std::deque<Command> commands_;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,219 @@
+#include "platform/linux/BluezBluetoothCentral.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "proximity/BLECentralService.hpp"
+#include "proximity/NotificationRecorder.hpp"
+#include "support/VirtualRunLoop.hpp"
+#include "testing/LogCapture.hpp"
+
+extern char** environ;
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::NotificationRecorder;
+
+constexpr const char* kPython = "/usr/bin/python3";  // Debian's, which has dbusmock
+constexpr std::string_view kPhoneService = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
+constexpr const char* kSecret = "a3c1e5f7092b4d6f8e0a1c3e5f7092b4";
+const std::string kPeer = std::string(CORVANE_SOURCE_DIR) + "/tests/platform/linux/bluez_peer.py";
+
+pid_t spawn(std::vector<std::string> argv, int stdoutFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    // The mock reports every call it serves, arguments included; none of it
+    // belongs in the test's output.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stdoutFd < 0) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void stop(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// Runs the peer helper; returns its standard output, or none if it failed.
+std::optional<std::string> peer(const std::string& arguments) {
+    const std::string command = std::string(kPython) + " " + kPeer + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    return ::pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+}
+
+// A private bus standing in for the system bus, with the BlueZ mock on it.
+// Both processes are ended when the suite ends.
+class BluezMockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        daemon_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                         "--print-address=1"},
+                        pipeFds[1]);
+        ::close(pipeFds[1]);
+        ASSERT_GT(daemon_, 0);
+        std::string address;
+        char c;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') address += c;
+        ::close(pipeFds[0]);
+        ASSERT_FALSE(address.empty());
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+
+        mock_ = spawn({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"}, -1);
+        ASSERT_GT(mock_, 0);
+        ASSERT_TRUE(peer("wait")) << "the BlueZ mock did not come up";
+        ASSERT_TRUE(peer("setup " + std::string(kPhoneService) + " " + kSecret));
+    }
+    static void TearDownTestSuite() {
+        stop(mock_);
+        stop(daemon_);
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+
+    void SetUp() override {
+        // The phone computes its code from the real clock.
+        loop.setWallTime(std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now()));
+        service.setAuthSharedSecretHex(std::string(kSecret));
+        ASSERT_TRUE(pumpUntil([&] { return central.state() == BluetoothRadioState::poweredOn; }));
+        service.configure(kPhoneService, -75.0, -60.0);
+    }
+
+    // Runs what the D-Bus thread posts until `done` holds (real time, bounded).
+    template <typename Predicate>
+    bool pumpUntil(Predicate done, std::chrono::milliseconds limit = 5000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            loop.waitForPosted(50ms);
+        }
+        return true;
+    }
+
+    nlohmann::json discovery() {
+        nlohmann::json state;
+        pumpUntil([&] {
+            const auto text = peer("filter");
+            if (!text) return false;
+            state = nlohmann::json::parse(*text);
+            return state.value("discovering", false);
+        });
+        return state;
+    }
+
+    struct Outcome {
+        int calls = 0;
+        bool authenticated = false;
+        std::optional<std::string> reason;
+    };
+    Outcome verify() {
+        Outcome outcome;
+        service.verifyRotatingCode([&](bool ok, std::optional<std::string> reason) {
+            ++outcome.calls;
+            outcome.authenticated = ok;
+            outcome.reason = std::move(reason);
+        });
+        pumpUntil([&] { return outcome.calls > 0; });
+        // Let the disconnection the end of a verification causes come back.
+        pumpUntil([&] {
+            return central.connectionState(*service.discoveredPeripheral()) ==
+                   PeripheralConnectionState::disconnected;
+        });
+        return outcome;
+    }
+    bool hear(int rssi) {
+        const std::size_t before = recorder.named(notification::rssiUpdated).size();
+        if (!peer("rssi " + std::to_string(rssi))) return false;
+        return pumpUntil([&] {
+            const auto readings = recorder.named(notification::rssiUpdated);
+            return readings.size() > before &&
+                   readings.back()->payload.doubleValue(payload::rawRssi) == double(rssi);
+        });
+    }
+
+    static inline pid_t daemon_ = -1;
+    static inline pid_t mock_ = -1;
+
+    testing::LogCapture log;
+    VirtualRunLoop loop;
+    NotificationCenter center;
+    NotificationRecorder recorder{center};
+    BluezBluetoothCentral central{loop};
+    BLECentralService service{central, center, loop, loop};
+};
+
+TEST_F(BluezMockTest, DiscoveryFilterCarriesTheServiceLeTransportAndDuplicates) {
+    const auto state = discovery();
+    ASSERT_TRUE(state.value("discovering", false)) << state.dump();
+    EXPECT_EQ(state["filter"]["UUIDs"], nlohmann::json::array({std::string(kPhoneService)}));
+    EXPECT_EQ(state["filter"]["Transport"], "le");
+    EXPECT_EQ(state["filter"]["DuplicateData"], true);
+}
+
+TEST_F(BluezMockTest, RssiChangesReachTheFilterAndTheNotifications) {
+    discovery();
+    ASSERT_TRUE(hear(-50));
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(hear(-90));
+    EXPECT_EQ(service.currentState(), ProximityState::near);  // outliers so far
+    ASSERT_TRUE(hear(-91));
+    EXPECT_EQ(service.currentState(), ProximityState::away);
+
+    const auto changes = recorder.named(notification::proximityChanged);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0]->payload.stateValue(payload::state), ProximityState::near);
+    EXPECT_EQ(changes[1]->payload.stateValue(payload::state), ProximityState::away);
+    EXPECT_EQ(changes[1]->payload.doubleValue(payload::rssi), -91.0);
+    EXPECT_EQ(changes[1]->payload.stringValue(payload::peripheralUUID),
+              "6E400001-B5A3-F393-E0A9-E50E24DCCA9E");
+}
+
+TEST_F(BluezMockTest, VerificationSucceedsWithTheCodeThePhoneComputes) {
+    discovery();
+    ASSERT_TRUE(hear(-50));
+    ASSERT_TRUE(peer("code right " + std::string(kSecret)));
+    const Outcome outcome = verify();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.authenticated) << outcome.reason.value_or("");
+    EXPECT_EQ(outcome.reason, std::nullopt);
+    EXPECT_FALSE(log.contains(kSecret));
+}
+
+TEST_F(BluezMockTest, AWrongCodeFailsWithTheNoMatchReason) {
+    discovery();
+    ASSERT_TRUE(hear(-50));
+    ASSERT_TRUE(peer("code wrong " + std::string(kSecret)));
+    const Outcome outcome = verify();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.authenticated);
+    EXPECT_EQ(outcome.reason, "el código leído (8 bytes) no coincide con ningún HMAC esperado");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Drives the dbusmock bluez5 template as the phone for the BlueZ backend test.
+
+Runs on the private system bus named by DBUS_SYSTEM_BUS_ADDRESS.
+  wait                      wait until org.bluez is on the bus
+  setup SERVICE SECRET      adapter hci0 and a phone advertising SERVICE, with a
+                            GATT service SERVICE holding the code characteristic
+  rssi VALUE                the phone is heard with RSSI VALUE
+  code right|wrong SECRET   what the phone notifies once subscribed
+  filter                    print the discovery filter BlueZ received, as JSON
+The code is computed here, with Python's hmac module, apart from the C++ code.
+"""
+import json
+import sys
+import time
+
+import dbus
+
+MOCK = 'org.freedesktop.DBus.Mock'
+OM = 'org.freedesktop.DBus.ObjectManager'
+DEVICE = 'org.bluez.Device1'
+SERVICE_IFACE = 'org.bluez.GattService1'
+CHAR_IFACE = 'org.bluez.GattCharacteristic1'
+CODE_UUID = '6e400003-b5a3-f393-e0a9-e50e24dcca9e'
+ADDRESS = 'AA:BB:CC:DD:EE:01'
+DEVICE_PATH = '/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01'
+SERVICE_PATH = DEVICE_PATH + '/service0010'
+CHAR_PATH = SERVICE_PATH + '/char0011'
+
+CONNECT = '''
+self.connected = True
+self.props['org.bluez.Device1']['Connected'] = dbus.Boolean(True, variant_level=1)
+self.props['org.bluez.Device1']['ServicesResolved'] = dbus.Boolean(True, variant_level=1)
+self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as', [
+    'org.bluez.Device1',
+    {'Connected': dbus.Boolean(True, variant_level=1),
+     'ServicesResolved': dbus.Boolean(True, variant_level=1)}, []])
+'''
+
+DISCONNECT = CONNECT.replace('True', 'False')
+
+START_NOTIFY = '''
+import hashlib, hmac, struct, time
+code = hmac.new(bytes.fromhex(%(secret)r), struct.pack('>q', int(time.time()) // 30),
+                hashlib.sha256).digest()[:8]
+if %(wrong)r:
+    code = bytes(b ^ 0xFF for b in code)
+self.props['org.bluez.GattCharacteristic1']['Notifying'] = dbus.Boolean(True, variant_level=1)
+self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as', [
+    'org.bluez.GattCharacteristic1',
+    {'Value': dbus.Array([dbus.Byte(b) for b in code], signature='y', variant_level=1)}, []])
+'''
+
+
+def bus():
+    return dbus.SystemBus()
+
+
+def mock(path):
+    return dbus.Interface(bus().get_object('org.bluez', path), MOCK)
+
+
+def added(path, interface, properties):
+    mock('/').EmitSignal(OM, 'InterfacesAdded', 'oa{sa{sv}}',
+                         [dbus.ObjectPath(path),
+                          dbus.Dictionary({interface: dbus.Dictionary(properties, signature='sv')},
+                                          signature='sa{sv}')])
+
+
+def set_code(secret, wrong):
+    mock(CHAR_PATH).AddMethod(CHAR_IFACE, 'StartNotify', '', '',
+                              START_NOTIFY % {'secret': secret, 'wrong': wrong})
+
+
+def main(args):
+    command = args[0]
+    if command == 'wait':
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                if bus().name_has_owner('org.bluez'):
+                    return 0
+            except dbus.exceptions.DBusException:
+                pass
+            time.sleep(0.05)
+        return 1
+    if command == 'setup':
+        service_uuid, secret = args[1].lower(), args[2]
+        bluez = dbus.Interface(bus().get_object('org.bluez', '/'), 'org.bluez.Mock')
+        bluez.AddAdapter('hci0', 'corvane-test')
+        path = bluez.AddDevice('hci0', ADDRESS, 'Phone')
+        assert path == DEVICE_PATH, path
+        mock(DEVICE_PATH).AddMethod(DEVICE, 'Connect', '', '', CONNECT)
+        mock(DEVICE_PATH).AddMethod(DEVICE, 'Disconnect', '', '', DISCONNECT)
+        mock(DEVICE_PATH).UpdateProperties(DEVICE, {
+            'UUIDs': dbus.Array([service_uuid], signature='s')})
+        service_props = {
+            'UUID': dbus.String(service_uuid),
+            'Device': dbus.ObjectPath(DEVICE_PATH),
+            'Primary': dbus.Boolean(True),
+        }
+        mock('/').AddObject(SERVICE_PATH, SERVICE_IFACE, service_props, [])
+        added(SERVICE_PATH, SERVICE_IFACE, service_props)
+        char_props = {
+            'UUID': dbus.String(CODE_UUID),
+            'Service': dbus.ObjectPath(SERVICE_PATH),
+            'Flags': dbus.Array(['notify'], signature='s'),
+            'Notifying': dbus.Boolean(False),
+            'Value': dbus.Array([], signature='y'),
+        }
+        mock('/').AddObject(CHAR_PATH, CHAR_IFACE, char_props, [
+            ('StopNotify', '', '', ''),
+            ('ReadValue', 'a{sv}', 'ay', 'ret = dbus.Array([], signature="y")'),
+        ])
+        added(CHAR_PATH, CHAR_IFACE, char_props)
+        set_code(secret, False)
+        return 0
+    if command == 'rssi':
+        mock(DEVICE_PATH).UpdateProperties(DEVICE, {'RSSI': dbus.Int16(int(args[1]))})
+        return 0
+    if command == 'code':
+        set_code(args[2], args[1] == 'wrong')
+        return 0
+    if command == 'filter':
+        props = dbus.Interface(bus().get_object('org.bluez', '/org/bluez/hci0'),
+                               dbus.PROPERTIES_IFACE)
+        try:
+            found = props.Get('org.bluez.Adapter1', 'DiscoveryFilter')
+        except dbus.exceptions.DBusException:
+            found = {}
+        discovering = bool(props.Get('org.bluez.Adapter1', 'Discovering'))
+        print(json.dumps({
+            'filter': {str(k): (bool(v) if isinstance(v, dbus.Boolean) else
+                                [str(x) for x in v] if isinstance(v, dbus.Array) else str(v))
+                       for k, v in found.items()},
+            'discovering': discovering,
+        }, sort_keys=True))
+        return 0
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
