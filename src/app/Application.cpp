@@ -3,13 +3,20 @@
 namespace corvane {
 
 Application::Application(Platform platform, PreferencesStore& preferences,
-                         Localization localization)
+                         Localization localization, ServiceEndpoint endpoint)
     : platform_(platform),
       preferences_(preferences),
       localization_(std::move(localization)),
-      lifecycle_(preferences.standard(), platform.host, StartSteps{}),
+      serviceClient_(platform.http, std::move(endpoint)),
+      configService_(MacDeviceConfigService::Collaborators{
+          serviceClient_, preferences.standard(), notifications_, platform.loop, platform.identity,
+          platform.prompts, localization_, closeProtection_}),
+      auth_(serviceClient_, preferences.standard(), localization_, configService_),
+      lifecycle_(preferences.standard(), platform.host,
+                 StartSteps{.configurationSync = &configService_}),
       delegate_(AppDelegate::Collaborators{platform.instances, platform.shell, platform.push,
-                                           lifecycle_, preferences.standard()}) {
+                                           lifecycle_, preferences.standard(),
+                                           /*menuBar=*/nullptr, &configService_}) {
     delegate_.targetType = kTargetType;
     platform_.shell.setTerminationPolicy([this] {
         return delegate_.applicationShouldTerminate() == TerminateReply::terminateNow;

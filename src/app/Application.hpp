@@ -4,6 +4,10 @@
 #include "app/AppLifecycleController.hpp"
 #include "app/NotificationCenter.hpp"
 #include "platform/Platform.hpp"
+#include "service/AuthService.hpp"
+#include "service/MacDeviceConfigService.hpp"
+#include "service/NoCloseProtectionPassword.hpp"
+#include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
 #include "support/PreferencesStore.hpp"
 
@@ -16,7 +20,10 @@ class Application {
 public:
     static constexpr const char* kTargetType = "pro";
 
-    Application(Platform platform, PreferencesStore& preferences, Localization localization);
+    // The service's base URL comes from the build or CORVANE_SERVICE_URL
+    // unless the caller names one (the demo's embedded service).
+    Application(Platform platform, PreferencesStore& preferences, Localization localization,
+                ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment());
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -27,6 +34,8 @@ public:
     PreferencesStore& preferences() { return preferences_; }
     NotificationCenter& notificationCenter() { return notifications_; }
     const Localization& localization() const { return localization_; }
+    AuthService& auth() { return auth_; }
+    MacDeviceConfigService& configService() { return configService_; }
     AppLifecycleController& lifecycle() { return lifecycle_; }
     AppDelegate& delegate() { return delegate_; }
 
@@ -35,6 +44,11 @@ private:
     PreferencesStore& preferences_;
     Localization localization_;
     NotificationCenter notifications_;
+    ServiceClient serviceClient_;
+    // Until the keychain joins: close protection off.
+    NoCloseProtectionPassword closeProtection_;
+    MacDeviceConfigService configService_;
+    AuthService auth_;
     AppLifecycleController lifecycle_;
     AppDelegate delegate_;
 };

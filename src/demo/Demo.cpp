@@ -69,7 +69,8 @@ int Demo::run() {
     // The single-instance rule runs for real: a second demo ends the first,
     // and neither ever ends a real instance.
     ProcRunningInstances instances(/*demoMode=*/true);
-    Platform platform{loop, loop, sim.host, instances, sim.push, sim.shell};
+    Platform platform{loop,     loop,      sim.host, instances,  sim.push,
+                      sim.shell, sim.http, sim.identity, sim.prompts};
     PreferencesStore preferences(folder);
     Application app(platform, preferences, Localization::forEnvironment());
     const Localization& text = app.localization();

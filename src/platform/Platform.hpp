@@ -2,8 +2,11 @@
 
 #include "platform/ApplicationShell.hpp"
 #include "platform/HostInfo.hpp"
+#include "platform/HttpTransport.hpp"
+#include "platform/Prompts.hpp"
 #include "platform/PushRegistration.hpp"
 #include "platform/RunningInstances.hpp"
+#include "platform/SystemIdentity.hpp"
 #include "support/Clock.hpp"
 #include "support/RunLoop.hpp"
 
@@ -19,6 +22,9 @@ struct Platform {
     RunningInstances& instances;
     PushRegistration& push;
     ApplicationShell& shell;
+    HttpTransport& http;
+    SystemIdentity& identity;
+    Prompts& prompts;
 };
 
 }  // namespace corvane

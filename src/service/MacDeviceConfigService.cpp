@@ -61,7 +61,7 @@ void MacDeviceConfigService::start() {
 void MacDeviceConfigService::stopSync() {
     syncTimer_.cancel();
     ++syncGeneration_;
-    c_.target.stopScanning();
+    if (c_.target != nullptr) c_.target->stopScanning();
 }
 
 void MacDeviceConfigService::applyCachedConfiguration() {
@@ -70,8 +70,9 @@ void MacDeviceConfigService::applyCachedConfiguration() {
     const double lock = c_.defaults.optionalDouble(cachedLockThresholdKey).value_or(defaultLockThreshold);
     const double unlock =
         c_.defaults.optionalDouble(cachedUnlockThresholdKey).value_or(defaultUnlockThreshold);
-    c_.target.setSharedSecret(c_.defaults.optionalString(cachedSharedSecretKey));
-    c_.target.configureTarget(std::move(uuid), lock, unlock);
+    if (c_.target == nullptr) return;
+    c_.target->setSharedSecret(c_.defaults.optionalString(cachedSharedSecretKey));
+    c_.target->configureTarget(std::move(uuid), lock, unlock);
 }
 
 std::string MacDeviceConfigService::hardwareUUIDForRegistration() const {
@@ -204,8 +205,9 @@ void MacDeviceConfigService::handleConfigReply(const JsonReply& reply, std::int6
     // 9.–10. The central follows the reply; without a phone in it, the one
     // it already knows. A reply without a secret keeps the current secret.
     if (!uuid) uuid = c_.defaults.optionalString(cachedPeripheralUUIDKey);
-    if (secret) c_.target.setSharedSecret(std::move(secret));
-    c_.target.configureTarget(std::move(uuid), lock, unlock);
+    if (c_.target == nullptr) return;
+    if (secret) c_.target->setSharedSecret(std::move(secret));
+    c_.target->configureTarget(std::move(uuid), lock, unlock);
 }
 
 // --- flags -------------------------------------------------------------------

@@ -46,7 +46,8 @@ public:
         Prompts& prompts;
         const Localization& localization;
         CloseProtectionPasswordSource& closeProtection;
-        ProximityTarget& target;
+        // The Bluetooth central; may join later through setProximityTarget.
+        ProximityTarget* target = nullptr;
     };
 
     static constexpr std::string_view userIdKey = "corvane.userId";
@@ -82,6 +83,9 @@ public:
     // token (before each poll). Without them those steps do nothing.
     void setRemoteRequestHandler(RemoteRequestHandler* handler) { remoteRequests_ = handler; }
     void setPushTokenSender(PushTokenSender* sender) { pushTokenSender_ = sender; }
+    // The central that follows the configured phone. Until one is set the
+    // configuration is cached and announced but drives no scan.
+    void setProximityTarget(ProximityTarget* target) { c_.target = target; }
 
     // --- sync ---------------------------------------------------------------
     // Applies the cached configuration, polls once and starts the 3 s timer.

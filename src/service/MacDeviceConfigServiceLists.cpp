@@ -92,7 +92,7 @@ bool MacDeviceConfigService::uploadThresholds(double lock, double unlock, bool f
                                     L10nKey("thresholds.password_prompt.body"))) {
         return false;
     }
-    c_.target.setThresholds(lock, unlock);
+    if (c_.target != nullptr) c_.target->setThresholds(lock, unlock);
     postUpload(lock, unlock, force, std::move(completion));
     return true;
 }
@@ -151,13 +151,15 @@ void MacDeviceConfigService::resolveConflict(const ThresholdUpdateResult& result
         l.text(L10nKey("thresholds.conflict.overwrite")),
         l.text(L10nKey("closeprotection.prompt.cancel"))});
     if (!overwrite) {
-        c_.target.setThresholds(result.conflict.currentLock, result.conflict.currentUnlock);
+        if (c_.target != nullptr) {
+            c_.target->setThresholds(result.conflict.currentLock, result.conflict.currentUnlock);
+        }
         if (completion) completion(result);
         return;
     }
     // A poll may have handed the central the service's values while the
     // question was open; the user chose the local ones.
-    c_.target.setThresholds(lock, unlock);
+    if (c_.target != nullptr) c_.target->setThresholds(lock, unlock);
     postUpload(lock, unlock, /*force=*/true, std::move(completion));
 }
 

@@ -99,7 +99,7 @@ protected:
     RecordingTarget target;
     ServiceClient client{http, ServiceEndpoint(kBase)};
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, closeProtection, target}};
+        client, defaults, notifications, loop, identity, prompts, l10n, closeProtection, &target}};
     AuthService auth{client, defaults, l10n, config};
 };
 

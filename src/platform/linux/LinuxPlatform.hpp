@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/HeadlessPrompts.hpp"
 #include "platform/Platform.hpp"
+#include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
+#include "platform/linux/LinuxSystemIdentity.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 
 namespace corvane {
@@ -17,13 +20,17 @@ private:
 
 public:
     LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
-        : loop_(loop), clock_(clock), shell_(shell), instances(demoMode), push(loop) {}
+        : loop_(loop), clock_(clock), shell_(shell), instances(demoMode), push(loop), http(loop) {}
 
     LinuxHostInfo host;
     ProcRunningInstances instances;
     LinuxPushRegistration push;
+    CurlHttpTransport http;
+    LinuxSystemIdentity identity;
+    // Until the toolkit layer shows real dialogs.
+    HeadlessPrompts prompts;
 
-    Platform view() { return Platform{loop_, clock_, host, instances, push, shell_}; }
+    Platform view() { return Platform{loop_, clock_, host, instances, push, shell_, http, identity, prompts}; }
 };
 
 }  // namespace corvane

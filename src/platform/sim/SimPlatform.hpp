@@ -3,8 +3,11 @@
 #include "platform/Platform.hpp"
 #include "platform/sim/SimApplicationShell.hpp"
 #include "platform/sim/SimHostInfo.hpp"
+#include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimPushRegistration.hpp"
 #include "platform/sim/SimRunningInstances.hpp"
+#include "platform/sim/SimSystemIdentity.hpp"
 
 namespace corvane {
 
@@ -16,14 +19,17 @@ private:
     Clock& clock_;
 
 public:
-    SimPlatform(RunLoop& loop, Clock& clock) : loop_(loop), clock_(clock), push(loop) {}
+    SimPlatform(RunLoop& loop, Clock& clock) : loop_(loop), clock_(clock), push(loop), http(loop) {}
 
     SimHostInfo host;
     SimRunningInstances instances;
     SimPushRegistration push;
     SimApplicationShell shell;
+    SimHttpTransport http;
+    SimSystemIdentity identity;
+    SimPrompts prompts;
 
-    Platform view() { return Platform{loop_, clock_, host, instances, push, shell}; }
+    Platform view() { return Platform{loop_, clock_, host, instances, push, shell, http, identity, prompts}; }
 };
 
 }  // namespace corvane

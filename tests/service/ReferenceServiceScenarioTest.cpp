@@ -1,0 +1,195 @@
+// The whole client against the reference service's router, in-process on
+// virtual time: the flows a user goes through, with the phone's side played
+// through the phone API.
+#include <gtest/gtest.h>
+
+#include "service/ReferenceService.hpp"
+#include "service/ServiceFixture.hpp"
+
+namespace corvane::testing {
+namespace {
+
+constexpr const char* kEmail = "ana@example.com";
+constexpr const char* kPassword = "p&ss=w+rd %20";
+constexpr const char* kPhoneA = "8D2F4A10-3C7B-4E21-9A55-0B1C2D3E4F50";
+constexpr const char* kPhoneB = "11111111-2222-4333-8444-555555555555";
+
+class ScenarioTest : public ServiceFixture {
+protected:
+    ScenarioTest() { service.serve(http); }
+
+    AuthService::Outcome signUp() {
+        std::optional<AuthService::Outcome> outcome;
+        auth.registerAccount("Ana", kEmail, kPassword, [&](AuthService::Outcome o) { outcome = o; });
+        loop.runUntilIdle();
+        return outcome.value_or(AuthService::Outcome{});
+    }
+    bool registerDesktop() {
+        bool ok = false;
+        config.registerMac("pro", "Escritorio", "0.1.0", [&](bool success) { ok = success; });
+        loop.runUntilIdle();
+        return ok;
+    }
+    std::optional<ThresholdUpdateResult> upload(double lock, double unlock) {
+        std::optional<ThresholdUpdateResult> result;
+        config.uploadThresholds(lock, unlock, false, [&](ThresholdUpdateResult r) { result = r; });
+        loop.runUntilIdle();
+        return result;
+    }
+    // Signed up, desktop registered, phone A paired, sync running.
+    std::string pairedAndSyncing() {
+        signUp();
+        registerDesktop();
+        const auto token = service.phoneLogin(kEmail, kPassword);
+        phoneA = service.registerPhone(token, kPhoneA, config.macDeviceId(),
+                                       {{"platform", "ios"}, {"device_model", "iPhone14,6"}});
+        config.start();
+        loop.runUntilIdle();
+        return token;
+    }
+
+    ReferenceService service{loop};
+    std::int64_t phoneA = 0;
+};
+
+TEST_F(ScenarioTest, SignUpRegisterAndThePairedPhoneBecomesTheTarget) {
+    const auto outcome = signUp();
+    EXPECT_EQ(outcome.displayName, "Ana") << outcome.errorMessage.value_or("");
+    EXPECT_GT(defaults.integer(MacDeviceConfigService::userIdKey), 0);
+    ASSERT_TRUE(registerDesktop());
+    EXPECT_FALSE(defaults.string(MacDeviceConfigService::sessionTokenKey).empty());
+
+    config.start();
+    loop.runUntilIdle();
+    ASSERT_EQ(target.configurations.size(), 1u);
+    EXPECT_FALSE(target.configurations[0].uuid) << "no phone paired yet";
+
+    // The phone's password is the one typed on the desktop, "&", "=" and "+" included.
+    const auto token = service.phoneLogin(kEmail, kPassword);
+    service.registerPhone(token, kPhoneA, config.macDeviceId());
+    loop.advanceSeconds(3);
+    ASSERT_EQ(target.configurations.size(), 2u);
+    EXPECT_EQ(target.configurations[1].uuid, kPhoneA);
+    EXPECT_EQ(target.configurations[1].lock, -75.0);
+    EXPECT_EQ(target.configurations[1].unlock, -60.0);
+    ASSERT_EQ(target.secrets.size(), 1u);
+    ASSERT_TRUE(target.secrets[0]);
+    EXPECT_EQ(target.secrets[0]->size(), 64u);
+    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedSharedSecretKey), target.secrets[0]);
+
+    const auto writes = defaults.writeCount();
+    loop.advanceSeconds(30);
+    EXPECT_EQ(defaults.writeCount(), writes) << "polls of an unchanged configuration write nothing";
+}
+
+TEST_F(ScenarioTest, AWrongPasswordIsRefusedWithTheServicesMessage) {
+    signUp();
+    std::optional<AuthService::Outcome> outcome;
+    auth.login(kEmail, "p&ss=w+rd", [&](AuthService::Outcome o) { outcome = o; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->displayName);
+    ASSERT_TRUE(outcome->errorMessage);
+    EXPECT_FALSE(outcome->errorMessage->empty());
+}
+
+TEST_F(ScenarioTest, ChoosingAndDeletingPhonesReachesTheCentralAtOnce) {
+    const auto token = pairedAndSyncing();
+    const auto phoneB = service.registerPhone(token, kPhoneB);
+
+    std::vector<PairedMobileDevice> phones;
+    config.listMobiles([&](std::vector<PairedMobileDevice> list) { phones = std::move(list); });
+    loop.runUntilIdle();
+    ASSERT_EQ(phones.size(), 2u);
+    EXPECT_EQ(phones[0].displayName(), "iPhone SE (3.ª gen)");
+
+    std::optional<bool> paired;
+    config.setPairedMobile(phoneB, [&](bool ok) { paired = ok; });
+    loop.runUntilIdle();  // no timer tick: the poll follows the write at once
+    EXPECT_EQ(paired, true);
+    EXPECT_EQ(target.configurations.back().uuid, kPhoneB);
+
+    std::optional<bool> deleted;
+    config.deleteMobile(phoneA, [&](bool ok) { deleted = ok; });
+    loop.runUntilIdle();
+    EXPECT_EQ(deleted, true);
+    config.listMobiles([&](std::vector<PairedMobileDevice> list) { phones = std::move(list); });
+    loop.runUntilIdle();
+    ASSERT_EQ(phones.size(), 1u);
+    EXPECT_EQ(phones[0].id, phoneB);
+}
+
+TEST_F(ScenarioTest, ThresholdsChangedOnThePhoneMeanAConflictTheUserResolves) {
+    const auto token = pairedAndSyncing();
+    EXPECT_EQ(upload(-70.6, -55.2), ThresholdUpdateResult::success());
+
+    // The phone changes them meanwhile; this desktop has not polled since.
+    service.call("POST", "/mobile/update_settings",
+                 {{"mac_device_id", config.macDeviceId()},
+                  {"rssi_lock_threshold", -85},
+                  {"rssi_unlock_threshold", -65}},
+                 token);
+    prompts.confirmAnswers.push_back(false);
+    const auto kept = upload(-72, -57);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->kind, ThresholdUpdateResult::Kind::conflict);
+    EXPECT_EQ(kept->conflict.currentLock, -85);
+    EXPECT_EQ(kept->conflict.currentUnlock, -65);
+    EXPECT_EQ(target.thresholds.back(), (std::pair<double, double>{-85, -65}));
+
+    service.call("POST", "/mobile/update_settings",
+                 {{"mac_device_id", config.macDeviceId()},
+                  {"rssi_lock_threshold", -90},
+                  {"rssi_unlock_threshold", -66}},
+                 token);
+    prompts.confirmAnswers.push_back(true);
+    EXPECT_EQ(upload(-72, -57), ThresholdUpdateResult::success());
+    loop.advanceSeconds(3);
+    EXPECT_EQ(target.configurations.back().lock, -72.0);
+    EXPECT_EQ(target.configurations.back().unlock, -57.0);
+}
+
+TEST_F(ScenarioTest, TrustedNetworksAreKeptPerDesktop) {
+    pairedAndSyncing();
+    config.addTrustedNetwork("Casa");
+    config.addTrustedNetwork("Oficina 2");
+    config.deleteTrustedNetwork("Casa");
+    std::vector<std::string> names;
+    config.listTrustedNetworks([&](std::vector<std::string> list) { names = std::move(list); });
+    loop.runUntilIdle();
+    EXPECT_EQ(names, std::vector<std::string>{"Oficina 2"});
+}
+
+TEST_F(ScenarioTest, APairingCodeFromThePhoneLogsTheDesktopIn) {
+    signUp();
+    const auto token = service.phoneLogin(kEmail, kPassword);
+    const std::string code = service.call("POST", "/mobile/create_pairing_code", json::Value::object(), token)
+                                 .at("code");
+    auth.logout();
+    std::optional<AuthService::Outcome> outcome;
+    auth.redeemPairingCode(code, [&](AuthService::Outcome o) { outcome = o; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->displayName, "Ana") << outcome->errorMessage.value_or("");
+    EXPECT_GT(config.userId(), 0);
+
+    auth.redeemPairingCode(code, [&](AuthService::Outcome o) { outcome = o; });
+    loop.runUntilIdle();
+    EXPECT_FALSE(outcome->displayName) << "a code works once";
+}
+
+TEST_F(ScenarioTest, LoggingBackInKeepsTheSameDesktopRecord) {
+    pairedAndSyncing();
+    const auto id = config.macDeviceId();
+    auth.logout();
+    EXPECT_FALSE(config.isSyncing());
+    std::optional<AuthService::Outcome> outcome;
+    auth.login(kEmail, kPassword, [&](AuthService::Outcome o) { outcome = o; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(outcome && outcome->displayName);
+    ASSERT_TRUE(registerDesktop());
+    EXPECT_EQ(config.macDeviceId(), id);
+}
+
+}  // namespace
+}  // namespace corvane::testing
