@@ -3,7 +3,6 @@
 #include <string>
 
 #include "RouterOptions.hpp"
-#include "api/ApiError.hpp"
 #include "api/RouteTable.hpp"
 
 namespace corvane::server {
@@ -15,11 +14,8 @@ class AccountApi {
   static void addRoutes(RouteTable& routes, const RouterOptions& options);
 
   // Checks an e-mail and password under the login throttle; the phone login
-  // uses it too. Throws ApiError 401 or 429. Called with no transaction
-  // open (from a Transactions::Own handler): it reads the account in a short
-  // transaction of its own and hashes with none open.
+  // uses it too. Throws ApiError 401 or 429.
   static UserRecord authenticate(ApiContext& context, const std::string& email, const std::string& password);
-  static ApiError invalidCredentials();
 
   static constexpr std::size_t kMaxEmailBytes = 254;
   static constexpr std::size_t kMaxPasswordBytes = 1024;

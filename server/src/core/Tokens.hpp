@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-#include <span>
 #include <string>
 
 #include "core/Environment.hpp"
@@ -10,8 +8,7 @@ namespace corvane::server {
 
 // Random tokens, secrets and pairing codes drawn from the injected source,
 // and the one-way digest under which session tokens are stored (a database
-// leak must not hand out working tokens). Safe to use from many threads: the
-// random source is called under a lock.
+// leak must not hand out working tokens).
 class Tokens {
  public:
   explicit Tokens(RandomSource random) : random_(std::move(random)) {}
@@ -25,8 +22,6 @@ class Tokens {
   static std::string digest(const std::string& token);
 
  private:
-  void fill(std::span<std::uint8_t> out);
-  std::mutex mutex_;
   RandomSource random_;
 };
 

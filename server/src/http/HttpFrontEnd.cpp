@@ -71,10 +71,13 @@ void HttpFrontEnd::installHandlers() {
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     const auto request = toRouterRequest(req);
-    auto response = router_.handle(request);
+    Response response;
+    {
+      std::lock_guard lock(routerMutex_);
+      response = router_.handle(request);
+    }
     res.status = response.status;
-    res.body = std::move(response.body);
-    res.set_header("Content-Type", response.contentType);
+    res.set_content(response.body, response.contentType);
   };
   const std::string everything = ".*";
   server_->Get(everything, handler);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,7 @@ namespace corvane::server {
 
 // The socket side of the service: cpp-httplib (HTTPS when given a
 // certificate) in front of the router. Requests are read on a pool of
-// threads (one per open connection, as cpp-httplib keeps a connection on its
-// thread while it stays alive) and handed to the router from those threads
-// side by side.
+// threads and handed to the router one at a time.
 class HttpFrontEnd {
  public:
   struct Tls {
@@ -39,6 +38,7 @@ class HttpFrontEnd {
   void installHandlers();
 
   Router& router_;
+  std::mutex routerMutex_;
   std::unique_ptr<httplib::Server> server_;
 };
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
+#include <map>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "storage/SqliteStatement.hpp"
 
@@ -14,7 +12,6 @@ namespace corvane::server {
 
 // One SQLite connection with a cache of prepared statements (the poll
 // endpoint runs the same few statements tens of thousands of times a second).
-// Used by one thread at a time.
 class SqliteDatabase {
  public:
   explicit SqliteDatabase(const std::string& path);
@@ -23,16 +20,12 @@ class SqliteDatabase {
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
   void exec(const std::string& sql);
-  SqliteStatement prepare(std::string_view sql);
+  SqliteStatement prepare(const std::string& sql);
   std::int64_t lastInsertId() const;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*, Hash, std::equal_to<>> cache_;
+  std::map<std::string, sqlite3_stmt*> cache_;
 };
 
 }  // namespace corvane::server
