@@ -20,11 +20,17 @@ Response errorResponse(int status, const std::string& code, const std::string& m
 }  // namespace
 
 Router::Router(Storage& storage, WallClock clock, RandomSource random, RouterOptions options)
+    : Router(storage, std::move(clock), std::move(random), options,
+             std::make_shared<const PasswordHasher>(options.passwordCost)) {}
+
+Router::Router(Storage& storage, WallClock clock, RandomSource random, RouterOptions options,
+               std::shared_ptr<const PasswordHasher> hasher)
     : storage_(storage),
       clock_(std::move(clock)),
       options_(options),
       tokens_(std::move(random)),
-      hasher_(options.passwordCost) {
+      hasher_(std::move(hasher)),
+      throttle_(options.throttleLimits) {
   AccountApi::addRoutes(routes_, options_);
   DeviceApi::addRoutes(routes_, options_);
   ReportApi::addRoutes(routes_, options_);
@@ -51,8 +57,7 @@ Response Router::dispatch(const Request& request) {
     return errorResponse(404, "not_found", "no such endpoint");
   }
   bool pathKnown = false;
-  const auto* route = routes_.find(request.method, request.path.substr(std::string_view(kApiPrefix).size()),
-                                   pathKnown);
+  const auto* route = routes_.find(request.method, path.substr(std::string_view(kApiPrefix).size()), pathKnown);
   if (!route) {
     return pathKnown ? errorResponse(405, "method_not_allowed", "method not allowed on this endpoint")
                      : errorResponse(404, "not_found", "no such endpoint");
@@ -62,23 +67,19 @@ Response Router::dispatch(const Request& request) {
                          "the body exceeds " + std::to_string(route->maxBodyBytes) + " bytes");
   }
 
-  ApiContext context{request, storage_, clock_(), tokens_, hasher_, throttle_, options_};
-  // GET requests only read (the phone API and the desktop's polls).
-  storage_.begin(request.method != "GET");
+  ApiContext context{request, storage_, clock_(), tokens_, *hasher_, throttle_, options_};
   try {
+    if (route->transactions == RouteTable::Transactions::Own) return route->handler(context);
+    // GET requests only read (the phone API and the desktop's polls).
+    const auto transaction = storage_.begin(request.method != "GET");
+    context.transaction = transaction.get();
     Response response = route->handler(context);
-    if (response.status >= 400) {
-      storage_.rollback();
-    } else {
-      storage_.commit();
-    }
+    // Anything but success leaves nothing behind: the transaction rolls
+    // back when it goes out of scope uncommitted.
+    if (response.status < 400) transaction->commit();
     return response;
   } catch (const ApiError& e) {
-    storage_.rollback();
     return errorResponse(e.status(), e.code(), e.what());
-  } catch (...) {
-    storage_.rollback();
-    throw;
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "RouterOptions.hpp"
 #include "api/RouteTable.hpp"
 #include "core/Environment.hpp"
@@ -21,12 +23,21 @@ namespace corvane::server {
 // gets a JSON error object {"status":"error","error":code,"message":text}
 // with an HTTP error status. handle() never throws.
 //
-// Not thread-safe: one caller at a time (the front end serialises).
+// Thread-safe: the front end calls handle() from many threads at once.
+// Reading requests run side by side; writing requests queue only for the
+// storage's writer, and only for as long as their transaction lasts. Password
+// hashing runs outside every transaction, so a login delays nobody else.
+// `clock` and `random` are called from those threads too (the random source
+// under a lock of the router's).
 class Router {
  public:
   static constexpr const char* kApiPrefix = "/api/v1";
 
   Router(Storage& storage, WallClock clock, RandomSource random, RouterOptions options = {});
+  // With a hasher of the caller's (tests use one that can be held up);
+  // `options.passwordCost` is then unused.
+  Router(Storage& storage, WallClock clock, RandomSource random, RouterOptions options,
+         std::shared_ptr<const PasswordHasher> hasher);
 
   Response handle(const Request& request);
 
@@ -37,7 +48,7 @@ class Router {
   WallClock clock_;
   RouterOptions options_;
   Tokens tokens_;
-  PasswordHasher hasher_;
+  std::shared_ptr<const PasswordHasher> hasher_;
   LoginThrottle throttle_;
   RouteTable routes_;
 };

@@ -21,6 +21,8 @@ struct RouterOptions {
   // one address guessing many accounts, and pairing-code guessing).
   LoginThrottle::Rule accountRule{5, std::chrono::minutes(15)};
   LoginThrottle::Rule addressRule{30, std::chrono::minutes(15)};
+  // How much failure history the throttle keeps in memory.
+  LoginThrottle::Limits throttleLimits{};
 };
 
 }  // namespace corvane::server

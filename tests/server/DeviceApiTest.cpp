@@ -27,7 +27,7 @@ TEST_F(DeviceApi, ReRegistrationKeepsTheRecordAndRotatesTheToken) {
   // record and the first account's desktop stays untouched.
   const auto other = registerMac(registerUser("bo@example.com"), mac.id);
   EXPECT_NE(other.id, mac.id);
-  EXPECT_EQ(storage.findMac(mac.id)->userId, userId);
+  EXPECT_EQ(storage.begin(false)->findMac(mac.id)->userId, userId);
 
   // An id the service never issued (a reset database) also gets a new record.
   EXPECT_NE(registerMac(userId, 999).id, 999);
@@ -212,7 +212,7 @@ TEST_P(CallerCheck, OnlyADeviceOfTheSameAccountMayChangeThePairing) {
     // The same caller may not delete the phone either.
     body.erase("mac_device_id");
     EXPECT_EQ(postJson("/devices/delete_mobile.php", body).status, GetParam().status);
-    EXPECT_TRUE(storage.findMobile(phoneId));
+    EXPECT_TRUE(storage.begin(false)->findMobile(phoneId));
   }
 }
 

@@ -16,11 +16,11 @@ bool callerMatches(ApiContext& context, const std::string& type, std::int64_t de
   if (token.empty()) return false;
   const auto digest = Tokens::digest(token);
   if (type == "mac") {
-    const auto mac = context.storage.findMac(deviceId);
+    const auto mac = context.storage().findMac(deviceId);
     return mac && mac->userId == userId && sameDigest(mac->sessionTokenDigest, digest);
   }
   if (type == "mobile") {
-    const auto session = context.storage.findPhoneSession(digest);
+    const auto session = context.storage().findPhoneSession(digest);
     return session && session->userId == userId && session->mobileDeviceId == deviceId;
   }
   return false;
@@ -29,25 +29,25 @@ bool callerMatches(ApiContext& context, const std::string& type, std::int64_t de
 }  // namespace
 
 UserRecord Access::user(ApiContext& context, std::int64_t userId) {
-  auto user = context.storage.findUser(userId);
+  auto user = context.storage().findUser(userId);
   if (!user) throw ApiError(404, "unknown_user", "no such user");
   return *user;
 }
 
 MacDeviceRecord Access::mac(ApiContext& context, std::int64_t macDeviceId) {
-  auto mac = context.storage.findMac(macDeviceId);
+  auto mac = context.storage().findMac(macDeviceId);
   if (!mac) throw ApiError(404, "unknown_mac_device", "no such desktop");
   return *mac;
 }
 
 MacDeviceRecord Access::macOfUser(ApiContext& context, std::int64_t macDeviceId, std::int64_t userId) {
-  auto mac = context.storage.findMac(macDeviceId);
+  auto mac = context.storage().findMac(macDeviceId);
   if (!mac || mac->userId != userId) throw ApiError(404, "unknown_mac_device", "no such desktop");
   return *mac;
 }
 
 MobileDeviceRecord Access::mobile(ApiContext& context, std::int64_t mobileDeviceId) {
-  auto mobile = context.storage.findMobile(mobileDeviceId);
+  auto mobile = context.storage().findMobile(mobileDeviceId);
   if (!mobile) throw ApiError(404, "unknown_mobile_device", "no such phone");
   return *mobile;
 }
@@ -58,7 +58,7 @@ PhoneSessionRecord Access::phone(ApiContext& context) {
   if (!header || header->size() <= kScheme.size() || header->compare(0, kScheme.size(), kScheme) != 0) {
     throw ApiError(401, "missing_token", "a phone token is required (Authorization: Bearer <token>)");
   }
-  auto session = context.storage.findPhoneSession(Tokens::digest(header->substr(kScheme.size())));
+  auto session = context.storage().findPhoneSession(Tokens::digest(header->substr(kScheme.size())));
   if (!session) throw ApiError(401, "invalid_token", "the phone token is not valid");
   return *session;
 }

@@ -25,6 +25,8 @@ bool plausibleEmail(const std::string& email) {
          std::none_of(email.begin(), email.end(), [](unsigned char c) { return std::isspace(c) || c < 0x20; });
 }
 
+// Runs with Transactions::Own: authenticate() reads in a transaction of its
+// own and checks the password with none open; nothing is written.
 nlohmann::json login(ApiContext& context) {
   const auto fields = context.formBody();
   const auto user = AccountApi::authenticate(context, fields.string("email", AccountApi::kMaxEmailBytes),
@@ -32,6 +34,10 @@ nlohmann::json login(ApiContext& context) {
   return success({{"user", Views::user(user)}});
 }
 
+ApiError emailTaken() { return ApiError(409, "email_taken", "an account with this e-mail already exists"); }
+
+// Runs with Transactions::Own: the slow hash happens between two short
+// transactions, with none open.
 nlohmann::json registerAccount(ApiContext& context) {
   const auto fields = context.formBody();
   UserRecord user;
@@ -42,12 +48,15 @@ nlohmann::json registerAccount(ApiContext& context) {
   if (password.size() < kMinPasswordBytes) {
     throw ApiError(400, "weak_password", "the password needs at least 8 characters");
   }
-  if (context.storage.findUserByEmail(user.email)) {
-    throw ApiError(409, "email_taken", "an account with this e-mail already exists");
-  }
+  const auto taken = [&] { return context.storage().findUserByEmail(user.email).has_value(); };
+  if (context.inTransaction(false, taken)) throw emailTaken();
   user.passwordHash = context.hasher.hash(password);
   user.createdAt = context.nowStamp();
-  user.id = context.storage.insertUser(user);
+  user.id = context.inTransaction(true, [&] {
+    // Someone may have taken the address while the password was hashed.
+    if (taken()) throw emailTaken();
+    return context.storage().insertUser(user);
+  });
   return success({{"user", Views::user(user)}});
 }
 
@@ -59,17 +68,17 @@ nlohmann::json redeemPairingCode(ApiContext& context) {
     if (c != ' ' && c != '-') code.push_back(static_cast<char>(std::toupper(c)));
   }
   const auto addressKey = "pairing:" + context.request.remoteAddress;
-  if (!context.throttle.allowed(addressKey, context.options.addressRule, context.now)) {
+  if (!context.throttle.tryAttempt({{addressKey, context.options.addressRule}}, context.now)) {
     throw ApiError(429, "too_many_attempts", "too many attempts, try again later");
   }
-  const auto record = context.storage.findPairingCode(code);
+  const auto record = context.storage().findPairingCode(code);
   const auto expires = record ? Stamp::parse(record->expiresAt) : std::nullopt;
   if (!record || record->usedAt || !expires || context.now >= *expires) {
-    context.throttle.recordFailure(addressKey, context.now);
     throw ApiError(400, "invalid_pairing_code", "the pairing code is unknown, used or expired");
   }
-  context.storage.markPairingCodeUsed(code, context.nowStamp());
+  context.storage().markPairingCodeUsed(code, context.nowStamp());
   const auto user = Access::user(context, record->userId);
+  context.throttle.forgive(addressKey, context.now);
   return success({{"user", Views::user(user)}});
 }
 
@@ -78,27 +87,32 @@ nlohmann::json redeemPairingCode(ApiContext& context) {
 UserRecord AccountApi::authenticate(ApiContext& context, const std::string& email, const std::string& password) {
   const auto accountKey = "account:" + lowerAscii(email);
   const auto addressKey = "address:" + context.request.remoteAddress;
-  if (!context.throttle.allowed(accountKey, context.options.accountRule, context.now) ||
-      !context.throttle.allowed(addressKey, context.options.addressRule, context.now)) {
+  // Counted as a failure up front and taken back on success: logins hashing
+  // side by side cannot get more guesses than the limit.
+  if (!context.throttle.tryAttempt(
+          {{accountKey, context.options.accountRule}, {addressKey, context.options.addressRule}}, context.now)) {
     throw ApiError(429, "too_many_attempts", "too many failed logins, try again later");
   }
-  const auto user = context.storage.findUserByEmail(email);
-  // An unknown e-mail costs the same hashing work as a wrong password, so the
-  // reply time does not tell which accounts exist.
-  static const std::string decoy = context.hasher.hash("corvane-decoy-password");
-  const bool valid = context.hasher.verify(user ? user->passwordHash : decoy, password) && user;
-  if (!valid) {
-    context.throttle.recordFailure(accountKey, context.now);
-    context.throttle.recordFailure(addressKey, context.now);
-    throw ApiError(401, "invalid_credentials", "wrong e-mail or password");
-  }
+  const auto user = context.inTransaction(false, [&] { return context.storage().findUserByEmail(email); });
+  // No transaction is open while the hash is checked. An unknown e-mail
+  // costs the same hashing work as a wrong password, so the reply time does
+  // not tell which accounts exist.
+  const bool valid =
+      context.hasher.verify(user ? user->passwordHash : context.hasher.decoyHash(), password) && user;
+  if (!valid) throw invalidCredentials();
   context.throttle.reset(accountKey);
+  context.throttle.forgive(addressKey, context.now);
   return *user;
 }
 
+ApiError AccountApi::invalidCredentials() {
+  return ApiError(401, "invalid_credentials", "wrong e-mail or password");
+}
+
 void AccountApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
-  routes.addJson("POST", "/login.php", login, options.maxBodyBytes);
-  routes.addJson("POST", "/register.php", registerAccount, options.maxBodyBytes);
+  using enum RouteTable::Transactions;
+  routes.addJson("POST", "/login.php", login, options.maxBodyBytes, Own);
+  routes.addJson("POST", "/register.php", registerAccount, options.maxBodyBytes, Own);
   routes.addJson("POST", "/devices/redeem_pairing_code.php", redeemPairingCode, options.maxBodyBytes);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RouterOptions.hpp"
+#include "api/ApiError.hpp"
 #include "api/RouteTable.hpp"
 
 namespace corvane::server {
@@ -14,8 +15,11 @@ class AccountApi {
   static void addRoutes(RouteTable& routes, const RouterOptions& options);
 
   // Checks an e-mail and password under the login throttle; the phone login
-  // uses it too. Throws ApiError 401 or 429.
+  // uses it too. Throws ApiError 401 or 429. Called with no transaction
+  // open (from a Transactions::Own handler): it reads the account in a short
+  // transaction of its own and hashes with none open.
   static UserRecord authenticate(ApiContext& context, const std::string& email, const std::string& password);
+  static ApiError invalidCredentials();
 
   static constexpr std::size_t kMaxEmailBytes = 254;
   static constexpr std::size_t kMaxPasswordBytes = 1024;

@@ -58,7 +58,7 @@ nlohmann::json reportAlert(ApiContext& context) {
     alert.image = std::move(image);
   }
   alert.createdAt = context.nowStamp();
-  const auto id = context.storage.insertAlert(alert);
+  const auto id = context.storage().insertAlert(alert);
   return success({{"alert_id", id}});
 }
 

@@ -1,10 +1,17 @@
 #include "api/ApiContext.hpp"
 
+#include <stdexcept>
+
 #include "api/ApiError.hpp"
 #include "core/Stamp.hpp"
 #include "http/FormDecoder.hpp"
 
 namespace corvane::server {
+
+StorageTransaction& ApiContext::storage() const {
+  if (!transaction) throw std::logic_error("a handler used the storage outside a transaction");
+  return *transaction;
+}
 
 std::string ApiContext::nowStamp() const { return Stamp::format(now); }
 
@@ -25,7 +32,8 @@ FieldReader ApiContext::query() const { return FieldReader(request.query); }
 
 nlohmann::json success(nlohmann::json members) {
   nlohmann::json reply = {{"status", "success"}};
-  reply.update(members);
+  // Moved member by member: update() would copy every value.
+  for (auto it = members.begin(); it != members.end(); ++it) reply[it.key()] = std::move(*it);
   return reply;
 }
 

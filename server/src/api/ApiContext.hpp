@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -15,17 +16,46 @@
 
 namespace corvane::server {
 
-// What a handler works with: the request, the storage (already inside the
-// request's transaction), the moment the request is handled, and the
-// service's shared helpers.
+// What a handler works with: the request, the storage, the moment the
+// request is handled, and the service's shared helpers.
+//
+// Most handlers run inside the one transaction the router opened for the
+// request and reach it through storage(). A handler registered with
+// Transactions::Own (the ones that hash passwords) starts with none and
+// opens short ones itself with inTransaction(), so that slow work between
+// them holds no lock.
 struct ApiContext {
   const Request& request;
-  Storage& storage;
+  Storage& database;
   std::chrono::system_clock::time_point now;
   Tokens& tokens;
   const PasswordHasher& hasher;
   LoginThrottle& throttle;
   const RouterOptions& options;
+  StorageTransaction* transaction = nullptr;
+
+  // The open transaction; a handler that has none is a programming error.
+  [[nodiscard]] StorageTransaction& storage() const;
+
+  // Runs `work` in a transaction of its own and commits it when `work`
+  // returns; an exception (an ApiError, say) rolls it back and passes on.
+  template <typename Work>
+  auto inTransaction(bool write, Work&& work) -> decltype(work()) {
+    const auto opened = database.begin(write);
+    transaction = opened.get();
+    struct Clear {
+      StorageTransaction*& current;
+      ~Clear() { current = nullptr; }
+    } clear{transaction};
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      opened->commit();
+    } else {
+      auto result = work();
+      opened->commit();
+      return result;
+    }
+  }
 
   [[nodiscard]] std::string nowStamp() const;
 

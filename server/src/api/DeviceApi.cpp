@@ -21,7 +21,7 @@ nlohmann::json registerMac(ApiContext& context) {
   // gets a new record, never someone else's.
   std::optional<MacDeviceRecord> existing;
   if (existingId) {
-    existing = context.storage.findMac(*existingId);
+    existing = context.storage().findMac(*existingId);
     if (existing && existing->userId != user.id) existing.reset();
   }
   MacDeviceRecord mac = existing.value_or(MacDeviceRecord{});
@@ -35,14 +35,14 @@ nlohmann::json registerMac(ApiContext& context) {
   mac.sessionTokenDigest = Tokens::digest(token);
   mac.updatedAt = context.nowStamp();
   if (existing) {
-    context.storage.updateMac(mac);
+    context.storage().updateMac(mac);
   } else {
     mac.createdAt = mac.updatedAt;
     // The thresholds carry a stamp from the start, so a desktop that uploads
     // without having polled once is told about the service's values.
     mac.thresholdsUpdatedAt = mac.createdAt;
     mac.thresholdsUpdatedBy = "service";
-    mac.id = context.storage.insertMac(mac);
+    mac.id = context.storage().insertMac(mac);
   }
   return success({{"mac_device_id", mac.id}, {"session_token", token}});
 }
@@ -51,7 +51,7 @@ nlohmann::json getConfig(ApiContext& context) {
   const auto mac = Access::mac(context, context.query().id("mac_device_id"));
   std::optional<std::string> pairedUuid;
   if (mac.pairedMobileId) {
-    if (const auto mobile = context.storage.findMobile(*mac.pairedMobileId)) pairedUuid = mobile->blePeripheralUuid;
+    if (const auto mobile = context.storage().findMobile(*mac.pairedMobileId)) pairedUuid = mobile->blePeripheralUuid;
   }
   return success({{"mac_device_id", mac.id}, {"config", Views::config(mac, pairedUuid)}});
 }
@@ -78,7 +78,7 @@ nlohmann::json updateConfig(ApiContext& context) {
   if (!DeviceApi::applySettings(context, mac, fields, updatedBy)) {
     throw ApiError(400, "nothing_to_update", "the body names no setting to change");
   }
-  context.storage.updateMac(mac);
+  context.storage().updateMac(mac);
   return success({{"conflict", false}, {"thresholds_updated_at", mac.thresholdsUpdatedAt}});
 }
 

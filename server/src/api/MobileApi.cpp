@@ -15,18 +15,26 @@ namespace {
 constexpr std::size_t kMaxConfirmationBytes = 256;
 constexpr std::int64_t kMaxListLimit = 200;
 
+// Runs with Transactions::Own: the password is checked with no transaction
+// open, the session is written in a short one afterwards.
 nlohmann::json login(ApiContext& context) {
   const auto fields = context.jsonBody();
   const auto user = AccountApi::authenticate(context, fields.string("email", AccountApi::kMaxEmailBytes),
                                              fields.string("password", AccountApi::kMaxPasswordBytes));
   const auto token = context.tokens.hex(32);
-  context.storage.insertPhoneSession({Tokens::digest(token), user.id, std::nullopt, context.nowStamp()});
+  context.inTransaction(true, [&] {
+    // The account was read before the password was checked; a session is
+    // only issued if the password checked is still the account's.
+    const auto current = context.storage().findUser(user.id);
+    if (!current || current->passwordHash != user.passwordHash) throw AccountApi::invalidCredentials();
+    context.storage().insertPhoneSession({Tokens::digest(token), user.id, std::nullopt, context.nowStamp()});
+  });
   return success({{"token", token}, {"user", Views::user(user)}});
 }
 
 nlohmann::json desktopsOf(ApiContext& context, const PhoneSessionRecord& phone) {
   auto list = nlohmann::json::array();
-  for (const auto& mac : context.storage.listMacs(phone.userId)) {
+  for (const auto& mac : context.storage().listMacs(phone.userId)) {
     list.push_back(Views::desktop(mac, phone.mobileDeviceId));
   }
   return list;
@@ -37,7 +45,7 @@ nlohmann::json registerDevice(ApiContext& context) {
   const auto fields = context.jsonBody();
   const auto uuid = fields.string("ble_peripheral_uuid", 64);
 
-  auto existing = context.storage.findMobileByUuid(phone.userId, uuid);
+  auto existing = context.storage().findMobileByUuid(phone.userId, uuid);
   MobileDeviceRecord mobile = existing.value_or(MobileDeviceRecord{});
   mobile.userId = phone.userId;
   mobile.blePeripheralUuid = uuid;
@@ -64,12 +72,12 @@ nlohmann::json registerDevice(ApiContext& context) {
     mobile.statusUpdatedAt = context.nowStamp();
   }
   if (existing) {
-    context.storage.updateMobile(mobile);
+    context.storage().updateMobile(mobile);
   } else {
     mobile.createdAt = context.nowStamp();
-    mobile.id = context.storage.insertMobile(mobile);
+    mobile.id = context.storage().insertMobile(mobile);
   }
-  context.storage.bindPhoneSession(phone.tokenDigest, mobile.id);
+  context.storage().bindPhoneSession(phone.tokenDigest, mobile.id);
   phone.mobileDeviceId = mobile.id;
 
   // Optionally pair with one of the account's desktops in the same call, so
@@ -77,7 +85,7 @@ nlohmann::json registerDevice(ApiContext& context) {
   if (const auto macId = fields.optionalId("pair_with_mac_device_id")) {
     auto mac = Access::macOfUser(context, *macId, phone.userId);
     DeviceApi::pair(context, mac, mobile.id);
-    context.storage.updateMac(mac);
+    context.storage().updateMac(mac);
   }
   return success({{"mobile_device", Views::mobile(mobile)}, {"desktops", desktopsOf(context, phone)}});
 }
@@ -103,7 +111,7 @@ nlohmann::json requestResults(ApiContext& context) {
   const auto query = context.query();
   const auto mac = Access::macOfUser(context, query.id("mac_device_id"), phone.userId);
   auto list = nlohmann::json::array();
-  for (const auto& r : context.storage.listRequestResults(mac.id, listLimit(query))) {
+  for (const auto& r : context.storage().listRequestResults(mac.id, listLimit(query))) {
     list.push_back(Views::requestResult(r));
   }
   return success({{"results", std::move(list)}});
@@ -115,7 +123,7 @@ nlohmann::json listAlerts(ApiContext& context) {
   std::optional<std::int64_t> macId;
   if (const auto id = query.optionalId("mac_device_id")) macId = Access::macOfUser(context, *id, phone.userId).id;
   auto list = nlohmann::json::array();
-  for (const auto& a : context.storage.listAlerts(phone.userId, macId, listLimit(query))) {
+  for (const auto& a : context.storage().listAlerts(phone.userId, macId, listLimit(query))) {
     list.push_back(Views::alert(a));
   }
   return success({{"alerts", std::move(list)}});
@@ -123,7 +131,7 @@ nlohmann::json listAlerts(ApiContext& context) {
 
 Response alertImage(ApiContext& context) {
   const auto phone = Access::phone(context);
-  const auto alert = context.storage.findAlert(context.query().id("alert_id"));
+  const auto alert = context.storage().findAlert(context.query().id("alert_id"));
   if (!alert || alert->userId != phone.userId) throw ApiError(404, "unknown_alert", "no such alert");
   if (!alert->image) throw ApiError(404, "no_image", "this alert has no photo");
   return Response{200, "image/jpeg", *alert->image};
@@ -136,7 +144,7 @@ nlohmann::json createPairingCode(ApiContext& context) {
   code.userId = phone.userId;
   code.createdAt = context.nowStamp();
   code.expiresAt = Stamp::format(context.now + context.options.pairingCodeLifetime);
-  context.storage.insertPairingCode(code);
+  context.storage().insertPairingCode(code);
   return success({{"code", code.code}, {"expires_at", code.expiresAt}});
 }
 
@@ -147,7 +155,7 @@ nlohmann::json updateSettings(ApiContext& context) {
   if (!DeviceApi::applySettings(context, mac, fields, "mobile")) {
     throw ApiError(400, "nothing_to_update", "the body names no setting to change");
   }
-  context.storage.updateMac(mac);
+  context.storage().updateMac(mac);
   return success({{"desktop", Views::desktop(mac, phone.mobileDeviceId)}});
 }
 
@@ -190,7 +198,7 @@ RouteTable::JsonHandler remoteRequest(const RequestKind& kind) {
     // on a stamp only when it differs from the last one it handled.
     stamp = Stamp::next(context.now, stamp);
     mac.updatedAt = context.nowStamp();
-    context.storage.updateMac(mac);
+    context.storage().updateMac(mac);
     return success({{"mac_device_id", mac.id}, {kind.stampName, *stamp}});
   };
 }
@@ -199,7 +207,7 @@ RouteTable::JsonHandler remoteRequest(const RequestKind& kind) {
 
 void MobileApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
   const auto limit = options.maxBodyBytes;
-  routes.addJson("POST", "/mobile/login", login, limit);
+  routes.addJson("POST", "/mobile/login", login, limit, RouteTable::Transactions::Own);
   routes.addJson("POST", "/mobile/register_device", registerDevice, limit);
   routes.addJson("GET", "/mobile/desktops", listDesktops, limit);
   routes.addJson("GET", "/mobile/desktop_status", desktopStatus, limit);

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxSsidBytes = 128;
 nlohmann::json listMobiles(ApiContext& context) {
   const auto user = Access::user(context, context.query().id("user_id"));
   auto list = nlohmann::json::array();
-  for (const auto& mobile : context.storage.listMobiles(user.id)) list.push_back(Views::mobile(mobile));
+  for (const auto& mobile : context.storage().listMobiles(user.id)) list.push_back(Views::mobile(mobile));
   return success({{"mobile_devices", std::move(list)}});
 }
 
@@ -26,7 +26,7 @@ nlohmann::json setPairedMobile(ApiContext& context) {
   const auto mobile = Access::mobile(context, fields.id("mobile_device_id"));
   if (mobile.userId != mac.userId) throw ApiError(404, "unknown_mobile_device", "no such phone");
   DeviceApi::pair(context, mac, mobile.id);
-  context.storage.updateMac(mac);
+  context.storage().updateMac(mac);
   return success({{"mac_device_id", mac.id}, {"mobile_device_id", mobile.id}});
 }
 
@@ -34,7 +34,7 @@ nlohmann::json deleteMobile(ApiContext& context) {
   const auto fields = context.jsonBody();
   const auto mobile = Access::mobile(context, fields.id("mobile_device_id"));
   Access::callerOfAccount(context, fields, mobile.userId);
-  context.storage.deleteMobile(mobile.id);
+  context.storage().deleteMobile(mobile.id);
   return success();
 }
 
@@ -46,9 +46,9 @@ RouteTable::JsonHandler trustedNetworkChange(bool add) {
     const auto mac = Access::macOfUser(context, fields.id("mac_device_id"), userId);
     const auto ssid = fields.string("ssid", kMaxSsidBytes);
     if (add) {
-      context.storage.addTrustedNetwork({mac.id, ssid, context.nowStamp()});
+      context.storage().addTrustedNetwork({mac.id, ssid, context.nowStamp()});
     } else {
-      context.storage.deleteTrustedNetwork(mac.id, ssid);
+      context.storage().deleteTrustedNetwork(mac.id, ssid);
     }
     return success();
   };
@@ -57,7 +57,7 @@ RouteTable::JsonHandler trustedNetworkChange(bool add) {
 nlohmann::json listTrustedNetworks(ApiContext& context) {
   const auto mac = Access::mac(context, context.query().id("mac_device_id"));
   auto list = nlohmann::json::array();
-  for (const auto& network : context.storage.listTrustedNetworks(mac.id)) {
+  for (const auto& network : context.storage().listTrustedNetworks(mac.id)) {
     list.push_back({{"ssid", network.ssid}, {"created_at", network.createdAt}});
   }
   return success({{"trusted_networks", std::move(list)}});

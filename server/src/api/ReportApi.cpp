@@ -23,7 +23,7 @@ nlohmann::json reportStatus(ApiContext& context) {
   mac.lidClosed = fields.optionalBoolean("lid_closed");
   mac.isCharging = fields.optionalBoolean("is_charging");
   mac.statusUpdatedAt = context.nowStamp();
-  context.storage.updateMac(mac);
+  context.storage().updateMac(mac);
   return success();
 }
 
@@ -76,7 +76,7 @@ nlohmann::json reportRssi(ApiContext& context) {
   current["hardware"] = std::move(hardware);
   mac.telemetryJson = current.dump();
   mac.telemetryUpdatedAt = context.nowStamp();
-  context.storage.updateMac(mac);
+  context.storage().updateMac(mac);
   return success();
 }
 
@@ -85,7 +85,7 @@ nlohmann::json registerPushToken(ApiContext& context) {
   auto mac = Access::mac(context, fields.id("mac_device_id"));
   mac.pushToken = fields.string("push_token", 512);
   mac.updatedAt = context.nowStamp();
-  context.storage.updateMac(mac);
+  context.storage().updateMac(mac);
   return success();
 }
 
@@ -102,7 +102,7 @@ RouteTable::JsonHandler resultReport(std::string kind, bool withStamp) {
     result.success = fields.boolean("success");
     result.reason = fields.optionalString("reason", kMaxReasonBytes);
     result.reportedAt = context.nowStamp();
-    const auto id = context.storage.insertRequestResult(result);
+    const auto id = context.storage().insertRequestResult(result);
     return success({{"result_id", id}});
   };
 }

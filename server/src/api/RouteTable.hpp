@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "api/ApiContext.hpp"
 #include "http/Response.hpp"
@@ -17,20 +18,29 @@ class RouteTable {
   // Most handlers answer a JSON object with status 200.
   using JsonHandler = std::function<nlohmann::json(ApiContext&)>;
 
+  // Who opens the request's transaction. ByMethod: the router, reading
+  // for GET and writing otherwise. Own: the handler, with
+  // ApiContext::inTransaction, for handlers that do slow work (password
+  // hashing) which must not run while a transaction holds a lock.
+  enum class Transactions { ByMethod, Own };
+
   struct Route {
     Handler handler;
     std::size_t maxBodyBytes;
+    Transactions transactions;
   };
 
-  void add(const std::string& method, const std::string& path, Handler handler, std::size_t maxBodyBytes);
-  void addJson(const std::string& method, const std::string& path, JsonHandler handler, std::size_t maxBodyBytes);
+  void add(const std::string& method, const std::string& path, Handler handler, std::size_t maxBodyBytes,
+           Transactions transactions = Transactions::ByMethod);
+  void addJson(const std::string& method, const std::string& path, JsonHandler handler, std::size_t maxBodyBytes,
+               Transactions transactions = Transactions::ByMethod);
 
   // Nothing when the path is unknown; `pathKnown` tells a known path
   // asked with the wrong method apart.
-  const Route* find(const std::string& method, const std::string& path, bool& pathKnown) const;
+  const Route* find(std::string_view method, std::string_view path, bool& pathKnown) const;
 
  private:
-  std::map<std::string, std::map<std::string, Route>> routes_;  // path -> method -> route
+  std::map<std::string, std::map<std::string, Route, std::less<>>, std::less<>> routes_;  // path -> method -> route
 };
 
 }  // namespace corvane::server

@@ -1,27 +1,88 @@
 #include "core/LoginThrottle.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace corvane::server {
 
-void LoginThrottle::prune(std::deque<Clock::time_point>& failures, const Rule& rule,
-                          Clock::time_point now) {
-  while (!failures.empty() && now - failures.front() >= rule.window) failures.pop_front();
+LoginThrottle::LoginThrottle() : LoginThrottle(Limits{}) {}
+
+LoginThrottle::LoginThrottle(Limits limits) : limits_(limits) {}
+
+void LoginThrottle::prune(History& history, Clock::time_point now) {
+  auto& failures = history.failures;
+  while (!failures.empty() && now - failures.front() >= history.window) failures.pop_front();
 }
 
-bool LoginThrottle::allowed(const std::string& key, const Rule& rule, Clock::time_point now) {
-  const auto it = failures_.find(key);
-  if (it == failures_.end()) return true;
-  prune(it->second, rule, now);
-  if (it->second.empty()) {
-    failures_.erase(it);
-    return true;
+bool LoginThrottle::tryAttempt(std::initializer_list<Key> keys, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (now - lastSweep_ >= limits_.sweepInterval) {
+    sweep(now);
+    lastSweep_ = now;
   }
-  return it->second.size() < rule.maxFailures;
+  for (const auto& key : keys) {
+    const auto it = keys_.find(key.name);
+    if (it == keys_.end()) continue;
+    it->second.window = key.rule.window;
+    prune(it->second, now);
+    if (it->second.failures.size() >= key.rule.maxFailures) return false;
+  }
+  for (const auto& key : keys) {
+    auto it = keys_.find(key.name);
+    if (it == keys_.end()) {
+      if (keys_.size() >= limits_.maxKeys) makeRoom(now);
+      it = keys_.emplace(key.name, History{}).first;
+    }
+    auto& history = it->second;
+    history.window = key.rule.window;
+    history.failures.push_back(now);
+    history.newest = std::max(history.newest, now);
+  }
+  return true;
 }
 
-void LoginThrottle::recordFailure(const std::string& key, Clock::time_point now) {
-  failures_[key].push_back(now);
+void LoginThrottle::forgive(const std::string& key, Clock::time_point at) {
+  std::lock_guard lock(mutex_);
+  const auto it = keys_.find(key);
+  if (it == keys_.end()) return;
+  auto& failures = it->second.failures;
+  const auto found = std::find(failures.rbegin(), failures.rend(), at);
+  if (found != failures.rend()) failures.erase(std::next(found).base());
+  if (failures.empty()) keys_.erase(it);
 }
 
-void LoginThrottle::reset(const std::string& key) { failures_.erase(key); }
+void LoginThrottle::reset(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  keys_.erase(key);
+}
+
+std::size_t LoginThrottle::size() const {
+  std::lock_guard lock(mutex_);
+  return keys_.size();
+}
+
+void LoginThrottle::sweep(Clock::time_point now) {
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    prune(it->second, now);
+    it = it->second.failures.empty() ? keys_.erase(it) : std::next(it);
+  }
+}
+
+void LoginThrottle::makeRoom(Clock::time_point now) {
+  sweep(now);
+  if (keys_.size() < limits_.maxKeys) return;
+  // Still full of live keys: forget the eighth (at least one) whose last
+  // failure is oldest, so that the next few new keys do not each pay for a
+  // pass over the whole table.
+  std::vector<std::pair<Clock::time_point, const std::string*>> byAge;
+  byAge.reserve(keys_.size());
+  for (const auto& [name, history] : keys_) byAge.emplace_back(history.newest, &name);
+  const auto count = std::max<std::size_t>(1, keys_.size() / 8);
+  std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(count - 1), byAge.end());
+  std::vector<std::string> doomed;
+  doomed.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) doomed.push_back(*byAge[i].second);
+  for (const auto& name : doomed) keys_.erase(name);
+}
 
 }  // namespace corvane::server

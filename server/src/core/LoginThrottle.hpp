@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
-#include <map>
+#include <initializer_list>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace corvane::server {
 
@@ -11,6 +14,12 @@ namespace corvane::server {
 // in a sliding window and refuses further attempts once a key has used up
 // its allowance. Kept in memory: a restart forgets it, which costs an
 // attacker a restart they cannot cause.
+//
+// The memory is bounded: keys whose failures have all expired are swept out
+// every `sweepInterval`, and the table never holds more than `maxKeys` keys
+// (when full, the keys whose last failure is oldest are forgotten first, so
+// filling it means making that many failed attempts). Safe to use from many
+// threads.
 class LoginThrottle {
  public:
   using Clock = std::chrono::system_clock;
@@ -19,15 +28,46 @@ class LoginThrottle {
     std::size_t maxFailures;
     Clock::duration window;
   };
+  struct Limits {
+    std::size_t maxKeys = 100'000;
+    Clock::duration sweepInterval = std::chrono::minutes(1);
+  };
+  struct Key {
+    std::string name;
+    Rule rule;
+  };
 
-  // True when `key` may attempt now.
-  [[nodiscard]] bool allowed(const std::string& key, const Rule& rule, Clock::time_point now);
-  void recordFailure(const std::string& key, Clock::time_point now);
+  LoginThrottle();
+  explicit LoginThrottle(Limits limits);
+
+  // One attempt on behalf of every key in `keys`. Refused, counting nothing,
+  // when any of them has used up its allowance. Otherwise it is counted at
+  // once as a failure of every key, so that attempts running side by side
+  // cannot get past the limit while they are being checked; an attempt that
+  // turns out to succeed is taken back with forgive() or reset().
+  [[nodiscard]] bool tryAttempt(std::initializer_list<Key> keys, Clock::time_point now);
+  // The attempt counted for `key` at `at` was no failure after all.
+  void forgive(const std::string& key, Clock::time_point at);
+  // Forgets every failure of `key`.
   void reset(const std::string& key);
 
+  // The number of keys held.
+  [[nodiscard]] std::size_t size() const;
+
  private:
-  void prune(std::deque<Clock::time_point>& failures, const Rule& rule, Clock::time_point now);
-  std::map<std::string, std::deque<Clock::time_point>> failures_;
+  struct History {
+    std::deque<Clock::time_point> failures;  // in the order counted
+    Clock::duration window{};
+    Clock::time_point newest{};
+  };
+  static void prune(History& history, Clock::time_point now);
+  void sweep(Clock::time_point now);
+  void makeRoom(Clock::time_point now);
+
+  mutable std::mutex mutex_;
+  Limits limits_;
+  std::unordered_map<std::string, History> keys_;
+  Clock::time_point lastSweep_{};
 };
 
 }  // namespace corvane::server

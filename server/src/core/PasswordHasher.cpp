@@ -32,3 +32,16 @@ bool PasswordHasher::verify(const std::string& encodedHash, const std::string& p
 }
 
 }  // namespace corvane::server
+
+namespace corvane::server {
+
+const std::string& PasswordHasher::decoyHash() const {
+  std::call_once(decoyOnce_, [this] {
+    std::uint8_t random[32];
+    randombytes_buf(random, sizeof random);
+    decoy_ = PasswordHasher::hash(std::string(reinterpret_cast<const char*>(random), sizeof random));
+  });
+  return decoy_;
+}
+
+}  // namespace corvane::server

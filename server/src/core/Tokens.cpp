@@ -9,7 +9,7 @@ namespace corvane::server {
 
 std::string Tokens::hex(std::size_t bytes) {
   std::vector<std::uint8_t> raw(bytes);
-  random_(raw);
+  fill(raw);
   static constexpr char digits[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes * 2);
@@ -25,11 +25,16 @@ std::string Tokens::pairingCode() {
   std::string code;
   while (code.size() < 8) {
     std::uint8_t b = 0;
-    random_(std::span(&b, 1));
+    fill(std::span(&b, 1));
     // Rejection sampling keeps every symbol equally likely.
     if (b < 256 / alphabet.size() * alphabet.size()) code.push_back(alphabet[b % alphabet.size()]);
   }
   return code;
+}
+
+void Tokens::fill(std::span<std::uint8_t> out) {
+  std::lock_guard lock(mutex_);
+  random_(out);
 }
 
 std::string Tokens::digest(const std::string& token) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+#include <span>
 #include <string>
 
 #include "core/Environment.hpp"
@@ -8,7 +10,8 @@ namespace corvane::server {
 
 // Random tokens, secrets and pairing codes drawn from the injected source,
 // and the one-way digest under which session tokens are stored (a database
-// leak must not hand out working tokens).
+// leak must not hand out working tokens). Safe to use from many threads: the
+// random source is called under a lock.
 class Tokens {
  public:
   explicit Tokens(RandomSource random) : random_(std::move(random)) {}
@@ -22,6 +25,8 @@ class Tokens {
   static std::string digest(const std::string& token);
 
  private:
+  void fill(std::span<std::uint8_t> out);
+  std::mutex mutex_;
   RandomSource random_;
 };
 

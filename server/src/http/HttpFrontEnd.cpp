@@ -71,13 +71,10 @@ void HttpFrontEnd::installHandlers() {
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     const auto request = toRouterRequest(req);
-    Response response;
-    {
-      std::lock_guard lock(routerMutex_);
-      response = router_.handle(request);
-    }
+    auto response = router_.handle(request);
     res.status = response.status;
-    res.set_content(response.body, response.contentType);
+    res.body = std::move(response.body);
+    res.set_header("Content-Type", response.contentType);
   };
   const std::string everything = ".*";
   server_->Get(everything, handler);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,7 +14,9 @@ namespace corvane::server {
 
 // The socket side of the service: cpp-httplib (HTTPS when given a
 // certificate) in front of the router. Requests are read on a pool of
-// threads and handed to the router one at a time.
+// threads (one per open connection, as cpp-httplib keeps a connection on its
+// thread while it stays alive) and handed to the router from those threads
+// side by side.
 class HttpFrontEnd {
  public:
   struct Tls {
@@ -38,7 +39,6 @@ class HttpFrontEnd {
   void installHandlers();
 
   Router& router_;
-  std::mutex routerMutex_;
   std::unique_ptr<httplib::Server> server_;
 };
 

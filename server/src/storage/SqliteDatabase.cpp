@@ -32,15 +32,15 @@ void SqliteDatabase::exec(const std::string& sql) {
   }
 }
 
-SqliteStatement SqliteDatabase::prepare(const std::string& sql) {
+SqliteStatement SqliteDatabase::prepare(std::string_view sql) {
   auto it = cache_.find(sql);
   if (it == cache_.end()) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
       throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
     }
-    it = cache_.emplace(sql, statement).first;
+    it = cache_.emplace(std::string(sql), statement).first;
   }
   return SqliteStatement(it->second);
 }

@@ -1,181 +1,47 @@
 #include "storage/SqliteStorage.hpp"
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 #include "storage/SqliteMigrations.hpp"
+#include "storage/SqliteTransaction.hpp"
 
 namespace corvane::server {
 namespace {
 
-// Column lists and their row mappings live side by side so that the order
-// of a SELECT, an INSERT and an UPDATE can only change together.
-const std::string kUserColumns = "id, name, email, password_hash, created_at";
+bool isInMemory(const std::string& path) { return path.empty() || path == ":memory:"; }
 
-UserRecord readUser(SqliteStatement& s) {
-  UserRecord u;
-  u.id = s.int64();
-  u.name = s.text();
-  u.email = s.text();
-  u.passwordHash = s.text();
-  u.createdAt = s.text();
-  return u;
-}
-
-const std::string kMacColumns =
-    "user_id, name, target_type, hardware_uuid, app_version, os_version, session_token_digest, "
-    "rssi_lock_threshold, rssi_unlock_threshold, thresholds_updated_at, thresholds_updated_by, "
-    "paired_mobile_id, shared_secret, require_unlock_confirmation, supervision_enabled, "
-    "require_password_for_supervision, lock_requested_at, capture_requested_at, unlock_requested_at, "
-    "supervision_requested_at, pending_unlock_confirmation, supervision_requested_enabled, "
-    "pending_supervision_confirmation, status, lid_closed, is_charging, status_updated_at, telemetry, "
-    "telemetry_updated_at, push_token, created_at, updated_at";
-constexpr int kMacColumnCount = 32;
-
-void bindMac(SqliteStatement& s, const MacDeviceRecord& m) {
-  s.bind(m.userId).bind(m.name).bind(m.targetType).bind(m.hardwareUuid).bind(m.appVersion);
-  s.bind(m.osVersion).bind(m.sessionTokenDigest).bind(m.rssiLockThreshold).bind(m.rssiUnlockThreshold);
-  s.bind(m.thresholdsUpdatedAt).bind(m.thresholdsUpdatedBy).bind(m.pairedMobileId).bind(m.sharedSecret);
-  s.bind(m.requireUnlockConfirmation).bind(m.supervisionEnabled).bind(m.requirePasswordForSupervision);
-  s.bind(m.lockRequestedAt).bind(m.captureRequestedAt).bind(m.unlockRequestedAt);
-  s.bind(m.supervisionRequestedAt).bind(m.pendingUnlockConfirmation).bind(m.supervisionRequestedEnabled);
-  s.bind(m.pendingSupervisionConfirmation).bind(m.status).bind(m.lidClosed).bind(m.isCharging);
-  s.bind(m.statusUpdatedAt).bind(m.telemetryJson).bind(m.telemetryUpdatedAt).bind(m.pushToken);
-  s.bind(m.createdAt).bind(m.updatedAt);
-}
-
-MacDeviceRecord readMac(SqliteStatement& s) {
-  MacDeviceRecord m;
-  m.id = s.int64();
-  m.userId = s.int64();
-  m.name = s.text();
-  m.targetType = s.text();
-  m.hardwareUuid = s.text();
-  m.appVersion = s.text();
-  m.osVersion = s.text();
-  m.sessionTokenDigest = s.text();
-  m.rssiLockThreshold = s.real();
-  m.rssiUnlockThreshold = s.real();
-  m.thresholdsUpdatedAt = s.text();
-  m.thresholdsUpdatedBy = s.text();
-  m.pairedMobileId = s.optionalInt64();
-  m.sharedSecret = s.optionalText();
-  m.requireUnlockConfirmation = s.boolean();
-  m.supervisionEnabled = s.boolean();
-  m.requirePasswordForSupervision = s.boolean();
-  m.lockRequestedAt = s.optionalText();
-  m.captureRequestedAt = s.optionalText();
-  m.unlockRequestedAt = s.optionalText();
-  m.supervisionRequestedAt = s.optionalText();
-  m.pendingUnlockConfirmation = s.optionalText();
-  m.supervisionRequestedEnabled = s.boolean();
-  m.pendingSupervisionConfirmation = s.optionalText();
-  m.status = s.optionalText();
-  m.lidClosed = s.optionalBoolean();
-  m.isCharging = s.optionalBoolean();
-  m.statusUpdatedAt = s.optionalText();
-  m.telemetryJson = s.text();
-  m.telemetryUpdatedAt = s.optionalText();
-  m.pushToken = s.optionalText();
-  m.createdAt = s.text();
-  m.updatedAt = s.text();
-  return m;
-}
-
-const std::string kMobileColumns =
-    "user_id, ble_peripheral_uuid, platform, device_name, custom_name, device_model, system_version, "
-    "app_version, battery_level, is_charging, free_storage_bytes, total_storage_bytes, "
-    "status_updated_at, created_at";
-
-void bindMobile(SqliteStatement& s, const MobileDeviceRecord& m) {
-  s.bind(m.userId).bind(m.blePeripheralUuid).bind(m.platform).bind(m.deviceName).bind(m.customName);
-  s.bind(m.deviceModel).bind(m.systemVersion).bind(m.appVersion).bind(m.batteryLevel).bind(m.isCharging);
-  s.bind(m.freeStorageBytes).bind(m.totalStorageBytes).bind(m.statusUpdatedAt).bind(m.createdAt);
-}
-
-MobileDeviceRecord readMobile(SqliteStatement& s) {
-  MobileDeviceRecord m;
-  m.id = s.int64();
-  m.userId = s.int64();
-  m.blePeripheralUuid = s.text();
-  m.platform = s.optionalText();
-  m.deviceName = s.optionalText();
-  m.customName = s.optionalText();
-  m.deviceModel = s.optionalText();
-  m.systemVersion = s.optionalText();
-  m.appVersion = s.optionalText();
-  m.batteryLevel = s.optionalInt64();
-  m.isCharging = s.optionalBoolean();
-  m.freeStorageBytes = s.optionalInt64();
-  m.totalStorageBytes = s.optionalInt64();
-  m.statusUpdatedAt = s.optionalText();
-  m.createdAt = s.text();
-  return m;
-}
-
-const std::string kAlertListColumns =
-    "id, user_id, mac_device_id, alert_type, title, message, image IS NOT NULL, created_at";
-
-AlertRecord readAlert(SqliteStatement& s) {
-  AlertRecord a;
-  a.id = s.int64();
-  a.userId = s.int64();
-  a.macDeviceId = s.optionalInt64();
-  a.alertType = s.text();
-  a.title = s.text();
-  a.message = s.text();
-  a.hasImage = s.boolean();
-  a.createdAt = s.text();
-  return a;
-}
-
-std::string placeholders(int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
-  return out;
-}
-
-// "a, b, c" -> "a = ?, b = ?, c = ?"
-std::string assignments(const std::string& columns) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < columns.size()) {
-    auto comma = columns.find(',', start);
-    if (comma == std::string::npos) comma = columns.size();
-    auto name = columns.substr(start, comma - start);
-    name.erase(0, name.find_first_not_of(' '));
-    out += (out.empty() ? "" : ", ") + name + " = ?";
-    start = comma + 1;
-  }
-  return out;
-}
-
-template <typename Read>
-auto collect(SqliteStatement& s, Read read) {
-  std::vector<decltype(read(s))> rows;
-  while (s.step()) rows.push_back(read(s));
-  return rows;
-}
-
-template <typename Read>
-auto first(SqliteStatement& s, Read read) -> std::optional<decltype(read(s))> {
-  if (!s.step()) return std::nullopt;
-  return read(s);
+// SQLite's memory statistics take a process-wide mutex on every allocation,
+// which every reader thread would queue on. They can only be turned off
+// before SQLite is first used; later it is too late and nothing changes.
+SqliteDatabase openConfigured(const std::string& path) {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+  return SqliteDatabase(path);
 }
 
 }  // namespace
 
-SqliteStorage::SqliteStorage(const std::string& path) : db_(path) {
-  db_.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+SqliteStorage::SqliteStorage(const std::string& path)
+    : path_(path), inMemory_(isInMemory(path)), writer_(openConfigured(path)) {
+  writer_.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
   migrate();
 }
 
+SqliteStorage::~SqliteStorage() = default;
+
 int SqliteStorage::schemaVersion() {
-  auto s = db_.prepare("SELECT version FROM schema_version");
+  std::lock_guard lock(writerMutex_);
+  auto s = writer_.prepare("SELECT version FROM schema_version");
   return s.step() ? static_cast<int>(s.int64()) : 0;
 }
 
 void SqliteStorage::migrate() {
-  db_.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  writer_.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
   const auto& migrations = sqliteMigrations();
   const int current = schemaVersion();
   if (current > static_cast<int>(migrations.size())) {
@@ -183,261 +49,43 @@ void SqliteStorage::migrate() {
                              " is newer than this program knows");
   }
   for (int v = current; v < static_cast<int>(migrations.size()); ++v) {
-    db_.exec("BEGIN IMMEDIATE");
+    writer_.exec("BEGIN IMMEDIATE");
     try {
-      db_.exec(migrations[static_cast<std::size_t>(v)]);
-      db_.exec("DELETE FROM schema_version");
-      db_.prepare("INSERT INTO schema_version (version) VALUES (?)").bind(std::int64_t{v + 1}).run();
-      db_.exec("COMMIT");
+      writer_.exec(migrations[static_cast<std::size_t>(v)]);
+      writer_.exec("DELETE FROM schema_version");
+      writer_.prepare("INSERT INTO schema_version (version) VALUES (?)").bind(std::int64_t{v + 1}).run();
+      writer_.exec("COMMIT");
     } catch (...) {
-      db_.exec("ROLLBACK");
+      writer_.exec("ROLLBACK");
       throw;
     }
   }
 }
 
-// IMMEDIATE takes the write lock up front, so a writing request never fails
-// half way because another connection started writing; a reading request
-// only needs a consistent snapshot.
-void SqliteStorage::begin(bool write) { db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); }
-void SqliteStorage::commit() { db_.exec("COMMIT"); }
-void SqliteStorage::rollback() { db_.exec("ROLLBACK"); }
-
-std::optional<UserRecord> SqliteStorage::findUser(std::int64_t id) {
-  auto s = db_.prepare("SELECT " + kUserColumns + " FROM users WHERE id = ?");
-  s.bind(id);
-  return first(s, readUser);
+std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {
+  if (write || inMemory_) return std::make_unique<SqliteTransaction>(writer_, std::unique_lock(writerMutex_), write);
+  return std::make_unique<SqliteTransaction>(*this, takeReader());
 }
 
-std::optional<UserRecord> SqliteStorage::findUserByEmail(const std::string& email) {
-  auto s = db_.prepare("SELECT " + kUserColumns + " FROM users WHERE email = ?");
-  s.bind(email);
-  return first(s, readUser);
-}
-
-std::int64_t SqliteStorage::insertUser(const UserRecord& user) {
-  db_.prepare("INSERT INTO users (name, email, password_hash, created_at) VALUES (?, ?, ?, ?)")
-      .bind(user.name)
-      .bind(user.email)
-      .bind(user.passwordHash)
-      .bind(user.createdAt)
-      .run();
-  return db_.lastInsertId();
-}
-
-void SqliteStorage::insertPhoneSession(const PhoneSessionRecord& session) {
-  db_.prepare("INSERT INTO phone_sessions (token_digest, user_id, mobile_device_id, created_at) "
-              "VALUES (?, ?, ?, ?)")
-      .bind(session.tokenDigest)
-      .bind(session.userId)
-      .bind(session.mobileDeviceId)
-      .bind(session.createdAt)
-      .run();
-}
-
-std::optional<PhoneSessionRecord> SqliteStorage::findPhoneSession(const std::string& tokenDigest) {
-  auto s = db_.prepare(
-      "SELECT token_digest, user_id, mobile_device_id, created_at FROM phone_sessions WHERE token_digest = ?");
-  s.bind(tokenDigest);
-  return first(s, [](SqliteStatement& r) {
-    PhoneSessionRecord p;
-    p.tokenDigest = r.text();
-    p.userId = r.int64();
-    p.mobileDeviceId = r.optionalInt64();
-    p.createdAt = r.text();
-    return p;
-  });
-}
-
-void SqliteStorage::bindPhoneSession(const std::string& tokenDigest, std::int64_t mobileDeviceId) {
-  db_.prepare("UPDATE phone_sessions SET mobile_device_id = ? WHERE token_digest = ?")
-      .bind(mobileDeviceId)
-      .bind(tokenDigest)
-      .run();
-}
-
-void SqliteStorage::insertPairingCode(const PairingCodeRecord& code) {
-  db_.prepare("INSERT INTO pairing_codes (code, user_id, expires_at, used_at, created_at) VALUES (?, ?, ?, ?, ?)")
-      .bind(code.code)
-      .bind(code.userId)
-      .bind(code.expiresAt)
-      .bind(code.usedAt)
-      .bind(code.createdAt)
-      .run();
-}
-
-std::optional<PairingCodeRecord> SqliteStorage::findPairingCode(const std::string& code) {
-  auto s = db_.prepare("SELECT code, user_id, expires_at, used_at, created_at FROM pairing_codes WHERE code = ?");
-  s.bind(code);
-  return first(s, [](SqliteStatement& r) {
-    PairingCodeRecord p;
-    p.code = r.text();
-    p.userId = r.int64();
-    p.expiresAt = r.text();
-    p.usedAt = r.optionalText();
-    p.createdAt = r.text();
-    return p;
-  });
-}
-
-void SqliteStorage::markPairingCodeUsed(const std::string& code, const std::string& usedAt) {
-  db_.prepare("UPDATE pairing_codes SET used_at = ? WHERE code = ?").bind(usedAt).bind(code).run();
-}
-
-std::optional<MacDeviceRecord> SqliteStorage::findMac(std::int64_t id) {
-  // Built once: every configuration poll comes through here.
-  static const std::string sql = "SELECT id, " + kMacColumns + " FROM mac_devices WHERE id = ?";
-  auto s = db_.prepare(sql);
-  s.bind(id);
-  return first(s, readMac);
-}
-
-std::vector<MacDeviceRecord> SqliteStorage::listMacs(std::int64_t userId) {
-  auto s = db_.prepare("SELECT id, " + kMacColumns + " FROM mac_devices WHERE user_id = ? ORDER BY id");
-  s.bind(userId);
-  return collect(s, readMac);
-}
-
-std::int64_t SqliteStorage::insertMac(const MacDeviceRecord& mac) {
-  auto s = db_.prepare("INSERT INTO mac_devices (" + kMacColumns + ") VALUES (" +
-                       placeholders(kMacColumnCount) + ")");
-  bindMac(s, mac);
-  s.run();
-  return db_.lastInsertId();
-}
-
-void SqliteStorage::updateMac(const MacDeviceRecord& mac) {
-  auto s = db_.prepare("UPDATE mac_devices SET " + assignments(kMacColumns) + " WHERE id = ?");
-  bindMac(s, mac);
-  s.bind(mac.id).run();
-}
-
-std::optional<MobileDeviceRecord> SqliteStorage::findMobile(std::int64_t id) {
-  static const std::string sql = "SELECT id, " + kMobileColumns + " FROM mobile_devices WHERE id = ?";
-  auto s = db_.prepare(sql);
-  s.bind(id);
-  return first(s, readMobile);
-}
-
-std::optional<MobileDeviceRecord> SqliteStorage::findMobileByUuid(std::int64_t userId, const std::string& uuid) {
-  auto s = db_.prepare("SELECT id, " + kMobileColumns +
-                       " FROM mobile_devices WHERE user_id = ? AND ble_peripheral_uuid = ?");
-  s.bind(userId).bind(uuid);
-  return first(s, readMobile);
-}
-
-std::vector<MobileDeviceRecord> SqliteStorage::listMobiles(std::int64_t userId) {
-  auto s = db_.prepare("SELECT id, " + kMobileColumns + " FROM mobile_devices WHERE user_id = ? ORDER BY id");
-  s.bind(userId);
-  return collect(s, readMobile);
-}
-
-std::int64_t SqliteStorage::insertMobile(const MobileDeviceRecord& mobile) {
-  auto s = db_.prepare("INSERT INTO mobile_devices (" + kMobileColumns + ") VALUES (" + placeholders(14) + ")");
-  bindMobile(s, mobile);
-  s.run();
-  return db_.lastInsertId();
-}
-
-void SqliteStorage::updateMobile(const MobileDeviceRecord& mobile) {
-  auto s = db_.prepare("UPDATE mobile_devices SET " + assignments(kMobileColumns) + " WHERE id = ?");
-  bindMobile(s, mobile);
-  s.bind(mobile.id).run();
-}
-
-void SqliteStorage::deleteMobile(std::int64_t id) {
-  // The secret was shared with this phone only; it must not outlive the pairing.
-  db_.prepare("UPDATE mac_devices SET shared_secret = NULL WHERE paired_mobile_id = ?").bind(id).run();
-  db_.prepare("DELETE FROM mobile_devices WHERE id = ?").bind(id).run();
-}
-
-std::vector<TrustedNetworkRecord> SqliteStorage::listTrustedNetworks(std::int64_t macDeviceId) {
-  auto s = db_.prepare(
-      "SELECT mac_device_id, ssid, created_at FROM trusted_networks WHERE mac_device_id = ? ORDER BY created_at, ssid");
-  s.bind(macDeviceId);
-  return collect(s, [](SqliteStatement& r) {
-    TrustedNetworkRecord t;
-    t.macDeviceId = r.int64();
-    t.ssid = r.text();
-    t.createdAt = r.text();
-    return t;
-  });
-}
-
-void SqliteStorage::addTrustedNetwork(const TrustedNetworkRecord& network) {
-  db_.prepare("INSERT OR IGNORE INTO trusted_networks (mac_device_id, ssid, created_at) VALUES (?, ?, ?)")
-      .bind(network.macDeviceId)
-      .bind(network.ssid)
-      .bind(network.createdAt)
-      .run();
-}
-
-void SqliteStorage::deleteTrustedNetwork(std::int64_t macDeviceId, const std::string& ssid) {
-  db_.prepare("DELETE FROM trusted_networks WHERE mac_device_id = ? AND ssid = ?").bind(macDeviceId).bind(ssid).run();
-}
-
-std::int64_t SqliteStorage::insertAlert(const AlertRecord& alert) {
-  auto s = db_.prepare(
-      "INSERT INTO alerts (user_id, mac_device_id, alert_type, title, message, image, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?)");
-  s.bind(alert.userId).bind(alert.macDeviceId).bind(alert.alertType).bind(alert.title).bind(alert.message);
-  if (alert.image) {
-    s.bindBlob(*alert.image);
-  } else {
-    s.bindNull();
+std::unique_ptr<SqliteDatabase> SqliteStorage::takeReader() {
+  {
+    std::lock_guard lock(poolMutex_);
+    if (!idleReaders_.empty()) {
+      auto reader = std::move(idleReaders_.back());
+      idleReaders_.pop_back();
+      return reader;
+    }
   }
-  s.bind(alert.createdAt).run();
-  return db_.lastInsertId();
+  // Opened outside the pool lock: opening touches the file system.
+  auto reader = std::make_unique<SqliteDatabase>(path_);
+  // A reader that tried to write would be a bug; let SQLite refuse it.
+  reader->exec("PRAGMA query_only = ON");
+  return reader;
 }
 
-std::optional<AlertRecord> SqliteStorage::findAlert(std::int64_t id) {
-  auto s = db_.prepare("SELECT " + kAlertListColumns + ", image FROM alerts WHERE id = ?");
-  s.bind(id);
-  return first(s, [](SqliteStatement& r) {
-    auto alert = readAlert(r);
-    alert.image = r.optionalBlob();
-    return alert;
-  });
-}
-
-std::vector<AlertRecord> SqliteStorage::listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,
-                                                   int limit) {
-  auto s = db_.prepare("SELECT " + kAlertListColumns +
-                       " FROM alerts WHERE user_id = ? AND (?2 IS NULL OR mac_device_id = ?2) "
-                       "ORDER BY id DESC LIMIT ?3");
-  s.bind(userId).bind(macDeviceId).bind(std::int64_t{limit});
-  return collect(s, readAlert);
-}
-
-std::int64_t SqliteStorage::insertRequestResult(const RequestResultRecord& result) {
-  db_.prepare("INSERT INTO request_results (mac_device_id, kind, requested_at, success, reason, reported_at) "
-              "VALUES (?, ?, ?, ?, ?, ?)")
-      .bind(result.macDeviceId)
-      .bind(result.kind)
-      .bind(result.requestedAt)
-      .bind(result.success)
-      .bind(result.reason)
-      .bind(result.reportedAt)
-      .run();
-  return db_.lastInsertId();
-}
-
-std::vector<RequestResultRecord> SqliteStorage::listRequestResults(std::int64_t macDeviceId, int limit) {
-  auto s = db_.prepare(
-      "SELECT id, mac_device_id, kind, requested_at, success, reason, reported_at FROM request_results "
-      "WHERE mac_device_id = ? ORDER BY id DESC LIMIT ?");
-  s.bind(macDeviceId).bind(std::int64_t{limit});
-  return collect(s, [](SqliteStatement& r) {
-    RequestResultRecord x;
-    x.id = r.int64();
-    x.macDeviceId = r.int64();
-    x.kind = r.text();
-    x.requestedAt = r.optionalText();
-    x.success = r.boolean();
-    x.reason = r.optionalText();
-    x.reportedAt = r.text();
-    return x;
-  });
+void SqliteStorage::giveBackReader(std::unique_ptr<SqliteDatabase> reader) {
+  std::lock_guard lock(poolMutex_);
+  idleReaders_.push_back(std::move(reader));
 }
 
 }  // namespace corvane::server

@@ -1,63 +1,47 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "storage/SqliteDatabase.hpp"
 #include "storage/Storage.hpp"
 
 namespace corvane::server {
 
-// The embedded storage: one SQLite file in WAL mode (readers never wait for
-// the writer) with foreign keys on, migrated to the current schema when
-// opened. ":memory:" gives a private in-memory database for tests.
+// The embedded storage: one SQLite file in WAL mode with foreign keys on,
+// migrated to the current schema when opened.
+//
+// Writing transactions share one connection and run one at a time. Reading
+// transactions each borrow a connection of their own from a pool (opened on
+// demand, as many as there are readers at once), so in WAL mode they never
+// wait for the writer or for each other. ":memory:" (or "") gives a private
+// in-memory database for tests; as SQLite cannot share one between
+// connections, every transaction then runs on a single connection, one at a
+// time.
 class SqliteStorage final : public Storage {
  public:
   explicit SqliteStorage(const std::string& path);
+  ~SqliteStorage() override;
 
   // The schema version the database is at after opening.
   int schemaVersion();
 
-  void begin(bool write) override;
-  void commit() override;
-  void rollback() override;
-
-  std::optional<UserRecord> findUser(std::int64_t id) override;
-  std::optional<UserRecord> findUserByEmail(const std::string& email) override;
-  std::int64_t insertUser(const UserRecord& user) override;
-
-  void insertPhoneSession(const PhoneSessionRecord& session) override;
-  std::optional<PhoneSessionRecord> findPhoneSession(const std::string& tokenDigest) override;
-  void bindPhoneSession(const std::string& tokenDigest, std::int64_t mobileDeviceId) override;
-  void insertPairingCode(const PairingCodeRecord& code) override;
-  std::optional<PairingCodeRecord> findPairingCode(const std::string& code) override;
-  void markPairingCodeUsed(const std::string& code, const std::string& usedAt) override;
-
-  std::optional<MacDeviceRecord> findMac(std::int64_t id) override;
-  std::vector<MacDeviceRecord> listMacs(std::int64_t userId) override;
-  std::int64_t insertMac(const MacDeviceRecord& mac) override;
-  void updateMac(const MacDeviceRecord& mac) override;
-
-  std::optional<MobileDeviceRecord> findMobile(std::int64_t id) override;
-  std::optional<MobileDeviceRecord> findMobileByUuid(std::int64_t userId, const std::string& uuid) override;
-  std::vector<MobileDeviceRecord> listMobiles(std::int64_t userId) override;
-  std::int64_t insertMobile(const MobileDeviceRecord& mobile) override;
-  void updateMobile(const MobileDeviceRecord& mobile) override;
-  void deleteMobile(std::int64_t id) override;
-
-  std::vector<TrustedNetworkRecord> listTrustedNetworks(std::int64_t macDeviceId) override;
-  void addTrustedNetwork(const TrustedNetworkRecord& network) override;
-  void deleteTrustedNetwork(std::int64_t macDeviceId, const std::string& ssid) override;
-
-  std::int64_t insertAlert(const AlertRecord& alert) override;
-  std::optional<AlertRecord> findAlert(std::int64_t id) override;
-  std::vector<AlertRecord> listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,
-                                      int limit) override;
-  std::int64_t insertRequestResult(const RequestResultRecord& result) override;
-  std::vector<RequestResultRecord> listRequestResults(std::int64_t macDeviceId, int limit) override;
+  std::unique_ptr<StorageTransaction> begin(bool write) override;
 
  private:
+  friend class SqliteTransaction;
   void migrate();
-  SqliteDatabase db_;
+  std::unique_ptr<SqliteDatabase> takeReader();
+  void giveBackReader(std::unique_ptr<SqliteDatabase> reader);
+
+  std::string path_;
+  bool inMemory_;
+  std::mutex writerMutex_;
+  SqliteDatabase writer_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<SqliteDatabase>> idleReaders_;
 };
 
 }  // namespace corvane::server

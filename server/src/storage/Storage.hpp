@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,20 +9,16 @@
 
 namespace corvane::server {
 
-// Everything the service keeps, behind one interface so that a client/server
-// database can replace the embedded SQLite one. The router runs each request
-// inside begin()/commit() and calls rollback() when the request fails, so an
-// implementation must make a request's writes atomic. Failures are thrown as
-// std::runtime_error; the router turns them into an error reply.
-class Storage {
+// One transaction on the storage: everything a request reads and writes goes
+// through one of these. It belongs to one thread at a time. Destroying it
+// without commit() rolls back, so a request that fails half way stores
+// nothing. Failures are thrown as std::runtime_error; the router turns them
+// into an error reply.
+class StorageTransaction {
  public:
-  virtual ~Storage() = default;
+  virtual ~StorageTransaction() = default;
 
-  // `write` = false promises the request only reads, which lets readers
-  // run without taking the write lock.
-  virtual void begin(bool write) = 0;
   virtual void commit() = 0;
-  virtual void rollback() = 0;
 
   // Accounts
   virtual std::optional<UserRecord> findUser(std::int64_t id) = 0;
@@ -66,6 +63,22 @@ class Storage {
                                               int limit) = 0;
   virtual std::int64_t insertRequestResult(const RequestResultRecord& result) = 0;
   virtual std::vector<RequestResultRecord> listRequestResults(std::int64_t macDeviceId, int limit) = 0;
+};
+
+// Everything the service keeps, behind one interface so that a client/server
+// database can replace the embedded SQLite one. Safe to use from many
+// threads at once.
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // Starts a transaction. `write` = false promises it only reads: reading
+  // transactions see a consistent snapshot and run side by side with each
+  // other and with a writer. Writing transactions run one at a time, so
+  // begin(true) waits while another one is open. A thread holds at most one
+  // transaction at a time (a second begin() on the same thread may wait for
+  // the first forever).
+  virtual std::unique_ptr<StorageTransaction> begin(bool write) = 0;
 };
 
 }  // namespace corvane::server
