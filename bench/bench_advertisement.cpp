@@ -1,6 +1,8 @@
-// The per-advertisement path: one filter step, then the RSSI and proximity
-// notifications, each heard by four subscribers. Goal: at most 1 µs and no
-// heap allocation beyond the two payloads.
+// The per-advertisement path, end to end: the simulated radio hands one
+// advertisement to BLECentralService, which runs the filter step, posts the
+// RSSI notification and, when the state changes, the proximity notification,
+// each heard by four subscribers. Goal: at most 1 µs and no heap allocation
+// beyond the two payloads.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,13 +10,25 @@
 #include "AllocationCounter.hpp"
 #include "app/NotificationCenter.hpp"
 #include "app/NotificationNames.hpp"
-#include "proximity/RSSISmoothingFilter.hpp"
+#include "platform/sim/SimBluetoothCentral.hpp"
+#include "proximity/BLECentralService.hpp"
+#include "support/Log.hpp"
+#include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
 namespace {
 
-void BM_AdvertisementPath(benchmark::State& state) {
+constexpr std::string_view kPhone = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
+
+// Readings alternating -60 and -63 settle around -61.3 and -61.7: with both
+// thresholds at -61.5 every advertisement changes the state (the worst
+// case, two notifications); with the defaults none does (one notification).
+void runAdvertisements(benchmark::State& state, double lock, double unlock) {
+    LogSink quiet([](std::string_view) {});
+    VirtualRunLoop loop;
     NotificationCenter center;
+    SimBluetoothCentral central(loop);
+    BLECentralService service(central, center, loop, loop);
     double sink = 0;
     std::vector<Subscription> subscriptions;
     for (int i = 0; i < 4; ++i) {
@@ -27,31 +41,39 @@ void BM_AdvertisementPath(benchmark::State& state) {
                 sink += n.payload.stateValue(payload::state) == ProximityState::near ? 1 : 0;
             }));
     }
-    RSSISmoothingFilter filter;
-    const std::string uuid = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
+    service.configure(kPhone, lock, unlock);
+    loop.runUntilIdle();
+    const PeripheralId phone = "phone";
+    const BluetoothUuid uuid = *BluetoothUuid::parse(kPhone);
     int reading = -60;
+    for (int i = 0; i < 64; ++i) {  // settle the average first
+        reading = reading == -60 ? -63 : -60;
+        central.advertise(phone, uuid, reading);
+    }
 
     const std::size_t allocationsBefore = bench::allocationCount();
+    std::int64_t delivered = 0;
     for (auto _ : state) {
         reading = reading == -60 ? -63 : -60;
-        const double smoothed = filter.addSample(reading);
-
-        NotificationPayload rssi;
-        rssi.set(payload::rssi, smoothed).set(payload::rawRssi, static_cast<double>(reading));
-        center.post(notification::rssiUpdated, &filter, rssi);
-
-        NotificationPayload change;
-        change.set(payload::state, RSSISmoothingFilter::classify(smoothed, -75, -60))
-            .set(payload::rssi, smoothed)
-            .set(payload::peripheralUUID, uuid);
-        center.post(notification::proximityChanged, &filter, change);
+        delivered += central.advertise(phone, uuid, reading) ? 1 : 0;
     }
     const auto allocations = bench::allocationCount() - allocationsBefore;
     benchmark::DoNotOptimize(sink);
+    if (delivered != state.iterations()) state.SkipWithError("advertisements were not delivered");
     state.counters["allocs_per_adv"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AdvertisementPath);
+
+void BM_AdvertisementChangingState(benchmark::State& state) {
+    runAdvertisements(state, -61.5, -61.5);
+}
+BENCHMARK(BM_AdvertisementChangingState);
+
+void BM_AdvertisementSteadyState(benchmark::State& state) {
+    runAdvertisements(state, BLECentralService::defaultLockThreshold,
+                      BLECentralService::defaultUnlockThreshold);
+}
+BENCHMARK(BM_AdvertisementSteadyState);
 
 }  // namespace
 }  // namespace corvane

@@ -7,6 +7,7 @@ Application::Application(Platform platform, PreferencesStore& preferences,
     : platform_(platform),
       preferences_(preferences),
       localization_(std::move(localization)),
+      bluetooth_(platform.bluetooth, notifications_, platform.loop, platform.clock),
       serviceClient_(platform.http, std::move(endpoint)),
       configService_(MacDeviceConfigService::Collaborators{
           serviceClient_, preferences.standard(), notifications_, platform.loop, platform.identity,
@@ -18,6 +19,7 @@ Application::Application(Platform platform, PreferencesStore& preferences,
                                            lifecycle_, preferences.standard(),
                                            /*menuBar=*/nullptr, &configService_}) {
     delegate_.targetType = kTargetType;
+    configService_.setProximityTarget(&proximityTarget_);
     platform_.shell.setTerminationPolicy([this] {
         return delegate_.applicationShouldTerminate() == TerminateReply::terminateNow;
     });

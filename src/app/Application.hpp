@@ -4,6 +4,8 @@
 #include "app/AppLifecycleController.hpp"
 #include "app/NotificationCenter.hpp"
 #include "platform/Platform.hpp"
+#include "proximity/BLECentralService.hpp"
+#include "service/BLECentralTarget.hpp"
 #include "service/AuthService.hpp"
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"
@@ -33,6 +35,7 @@ public:
     Platform& platform() { return platform_; }
     PreferencesStore& preferences() { return preferences_; }
     NotificationCenter& notificationCenter() { return notifications_; }
+    BLECentralService& bluetooth() { return bluetooth_; }
     const Localization& localization() const { return localization_; }
     AuthService& auth() { return auth_; }
     MacDeviceConfigService& configService() { return configService_; }
@@ -44,6 +47,8 @@ private:
     PreferencesStore& preferences_;
     Localization localization_;
     NotificationCenter notifications_;
+    BLECentralService bluetooth_;
+    BLECentralTarget proximityTarget_{bluetooth_};
     ServiceClient serviceClient_;
     // Until the keychain joins: close protection off.
     NoCloseProtectionPassword closeProtection_;

@@ -6,8 +6,8 @@
 #include "app/Application.hpp"
 #include "app/NotificationNames.hpp"
 #include "app/SettingsKeys.hpp"
-#include "demo/DemoProximityFeed.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
+#include "platform/sim/SimPhone.hpp"
 #include "platform/sim/SimPlatform.hpp"
 #include "support/Log.hpp"
 #include "support/VirtualRunLoop.hpp"
@@ -70,7 +70,7 @@ int Demo::run() {
     // and neither ever ends a real instance.
     ProcRunningInstances instances(/*demoMode=*/true);
     Platform platform{loop,     loop,      sim.host, instances,  sim.push,
-                      sim.shell, sim.http, sim.identity, sim.prompts};
+                      sim.shell, sim.http, sim.identity, sim.prompts, sim.bluetooth};
     PreferencesStore preferences(folder);
     Application app(platform, preferences, Localization::forEnvironment());
     const Localization& text = app.localization();
@@ -88,14 +88,50 @@ int Demo::run() {
             logLine(line);
         });
 
+    // The paired phone, as the configuration service would hand it over.
+    const std::string phoneService = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
+    const std::string sharedSecret = "4c1f0e9a7b3d5c2e8f6a0b1d3c5e7f9a";
+    SimPhone phone(sim.bluetooth, loop, loop, "demo-phone", *BluetoothUuid::parse(phoneService),
+                   sharedSecret);
+    BLECentralService& bluetooth = app.bluetooth();
+    bluetooth.setAuthSharedSecretHex(sharedSecret);
+    bluetooth.configure(phoneService, BLECentralService::defaultLockThreshold,
+                        BLECentralService::defaultUnlockThreshold);
+
+    MonoTime lastHeard = loop.now();
+    auto readings = app.notificationCenter().subscribe(
+        notification::rssiUpdated, [&](const Notification&) { lastHeard = loop.now(); });
+    auto lost = app.notificationCenter().subscribe(
+        notification::peripheralLost, [&](const Notification&) {
+            char silence[64];
+            std::snprintf(silence, sizeof silence, "%.1f s sin anuncios", toSeconds(loop.now() - lastHeard));
+            logLine(std::string("Demo: teléfono perdido -- ") + silence);
+        });
+    // Back near after being away: make the phone prove itself, as the
+    // auto-unlock controller does before typing the password.
+    bool wasAway = false;
+    auto verifier = app.notificationCenter().subscribe(
+        notification::proximityChanged, [&](const Notification& n) {
+            const auto state = n.payload.stateValue(payload::state);
+            if (state == ProximityState::away || state == ProximityState::lost) wasAway = true;
+            if (state != ProximityState::near || !wasAway) return;
+            wasAway = false;
+            loop.post([&] {
+                logLine("Demo: de vuelta; se pide el código rotatorio al móvil");
+                bluetooth.verifyRotatingCode([](bool ok, std::optional<std::string> reason) {
+                    logLine(ok ? std::string("Demo: móvil verificado -- código rotatorio correcto")
+                               : "Demo: verificación fallida -- " + reason.value_or(""));
+                });
+            });
+        });
+
     RssiScript script = RssiScript::walkAwayAndBack();
+    const Duration walkLength = script.totalLength();
+    phone.play(std::move(script), seconds(0.5));
     std::string lastLabel;
-    DemoProximityFeed feed(loop, loop, app.notificationCenter(), script, seconds(0.5));
-    feed.start();
     const MonoTime walkStart = loop.now();
-    while (loop.now() - walkStart < feed.length()) {
-        if (const auto* segment = script.segmentAt(loop.now() - walkStart);
-            segment && segment->label != lastLabel) {
+    while (loop.now() - walkStart < walkLength) {
+        if (const auto* segment = phone.currentSegment(); segment && segment->label != lastLabel) {
             lastLabel = segment->label;
             logLine("Demo: el teléfono está " + lastLabel);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ApplicationShell.hpp"
+#include "platform/BluetoothCentral.hpp"
 #include "platform/HostInfo.hpp"
 #include "platform/HttpTransport.hpp"
 #include "platform/Prompts.hpp"
@@ -25,6 +26,7 @@ struct Platform {
     HttpTransport& http;
     SystemIdentity& identity;
     Prompts& prompts;
+    BluetoothCentral& bluetooth;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "platform/HeadlessPrompts.hpp"
 #include "platform/Platform.hpp"
+#include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
@@ -20,7 +21,7 @@ private:
 
 public:
     LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
-        : loop_(loop), clock_(clock), shell_(shell), instances(demoMode), push(loop), http(loop) {}
+        : loop_(loop), clock_(clock), shell_(shell), instances(demoMode), push(loop), http(loop), bluetooth(loop) {}
 
     LinuxHostInfo host;
     ProcRunningInstances instances;
@@ -29,8 +30,9 @@ public:
     LinuxSystemIdentity identity;
     // Until the toolkit layer shows real dialogs.
     HeadlessPrompts prompts;
+    BluezBluetoothCentral bluetooth;
 
-    Platform view() { return Platform{loop_, clock_, host, instances, push, shell_, http, identity, prompts}; }
+    Platform view() { return Platform{loop_, clock_, host, instances, push, shell_, http, identity, prompts, bluetooth}; }
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.hpp"
 #include "platform/sim/SimApplicationShell.hpp"
+#include "platform/sim/SimBluetoothCentral.hpp"
 #include "platform/sim/SimHostInfo.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
 #include "platform/sim/SimPrompts.hpp"
@@ -19,7 +20,7 @@ private:
     Clock& clock_;
 
 public:
-    SimPlatform(RunLoop& loop, Clock& clock) : loop_(loop), clock_(clock), push(loop), http(loop) {}
+    SimPlatform(RunLoop& loop, Clock& clock) : loop_(loop), clock_(clock), push(loop), http(loop), bluetooth(loop) {}
 
     SimHostInfo host;
     SimRunningInstances instances;
@@ -28,8 +29,9 @@ public:
     SimHttpTransport http;
     SimSystemIdentity identity;
     SimPrompts prompts;
+    SimBluetoothCentral bluetooth;
 
-    Platform view() { return Platform{loop_, clock_, host, instances, push, shell, http, identity, prompts}; }
+    Platform view() { return Platform{loop_, clock_, host, instances, push, shell, http, identity, prompts, bluetooth}; }
 };
 
 }  // namespace corvane
