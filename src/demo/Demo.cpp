@@ -3,7 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <thread>
+
+#include "Router.hpp"
 #include "app/Application.hpp"
+#include "demo/AwaitedHttpTransport.hpp"
+#include "http/HttpFrontEnd.hpp"
+#include "platform/linux/CurlHttpTransport.hpp"
+#include "storage/SqliteStorage.hpp"
 #include "app/NotificationNames.hpp"
 #include "app/SettingsKeys.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
@@ -45,6 +52,48 @@ private:
     std::filesystem::path path_;
 };
 
+// The reference service on a loopback port of its own, with a fresh
+// in-memory database, for as long as the demo runs.
+class EmbeddedService {
+public:
+    EmbeddedService()
+        : router_(storage_, server::systemWallClock(), server::systemRandomSource(), options()),
+          frontEnd_(router_, std::nullopt, 2, options().maxBodyBytes) {
+        port_ = frontEnd_.bind("127.0.0.1", 0);
+        if (port_) thread_ = std::thread([this] { frontEnd_.run(); });
+    }
+    ~EmbeddedService() {
+        if (thread_.joinable()) {
+            frontEnd_.stop();
+            thread_.join();
+        }
+    }
+    std::optional<std::string> baseURL() const {
+        if (!port_) return std::nullopt;
+        return "http://127.0.0.1:" + std::to_string(*port_) + "/api/v1";
+    }
+    // The companion app's side of the account, straight through the router.
+    nlohmann::json phoneCall(const std::string& path, const nlohmann::json& body,
+                             const std::string& token = {}) {
+        auto request = *server::Request::fromTarget("POST", "/api/v1" + path, body.dump(),
+                                                    "application/json");
+        if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+        return nlohmann::json::parse(router_.handle(request).body, nullptr, false);
+    }
+
+private:
+    static server::RouterOptions options() {
+        server::RouterOptions o;
+        o.passwordCost = server::PasswordHasher::minimal();
+        return o;
+    }
+    server::SqliteStorage storage_{":memory:"};
+    server::Router router_;
+    server::HttpFrontEnd frontEnd_;
+    std::optional<int> port_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 int Demo::run() {
@@ -64,20 +113,50 @@ int Demo::run() {
         return 1;
     }
 
+    EmbeddedService service;
+    const auto serviceURL = service.baseURL();
+    if (!serviceURL) {
+        logLine("Demo: no se pudo abrir el servicio de referencia en loopback");
+        return 1;
+    }
+    CurlHttpTransport curl(loop);
+    AwaitedHttpTransport http(curl, loop);
+
     SimPlatform sim(loop, loop);
     sim.push.token = Bytes(32, 0xc5);
     // The single-instance rule runs for real: a second demo ends the first,
     // and neither ever ends a real instance.
     ProcRunningInstances instances(/*demoMode=*/true);
     Platform platform{loop,     loop,      sim.host, instances,  sim.push,
-                      sim.shell, sim.http, sim.identity, sim.prompts, sim.bluetooth};
+                      sim.shell, http, sim.identity, sim.prompts, sim.bluetooth};
     PreferencesStore preferences(folder);
-    Application app(platform, preferences, Localization::forEnvironment());
+    Application app(platform, preferences, Localization::forEnvironment(),
+                    ServiceEndpoint(*serviceURL));
     const Localization& text = app.localization();
 
     logLine("Demo: Corvane en hardware simulado; preferencias en " + folder.string());
+    logLine("Demo: servicio de referencia en " + *serviceURL);
     app.launch();
     loop.runUntilIdle();
+
+    // The owner creates an account from this desktop; the start sequence
+    // that a login runs then registers the desktop and starts the poll.
+    const std::string email = "ana@demo.corvane.invalid";
+    const std::string password = "paseo&vuelta=+1";
+    std::optional<AuthService::Outcome> signedUp;
+    app.auth().registerAccount("Ana", email, password,
+                               [&](AuthService::Outcome outcome) { signedUp = outcome; });
+    http.settle();
+    if (!signedUp || !signedUp->displayName) {
+        logLine("Demo: no se pudo crear la cuenta -- " +
+                (signedUp ? signedUp->errorMessage.value_or("") : std::string("sin respuesta")));
+        return 1;
+    }
+    logLine("Demo: cuenta creada y sesión iniciada -- " + *signedUp->displayName);
+    app.lifecycle().start(app.delegate().targetType);
+    http.settle();
+    loop.runUntilIdle();
+    http.settle();
 
     auto transitions = app.notificationCenter().subscribe(
         notification::proximityChanged, [&](const Notification& n) {
@@ -88,15 +167,43 @@ int Demo::run() {
             logLine(line);
         });
 
-    // The paired phone, as the configuration service would hand it over.
+    // The phone app logs into the same account, registers itself and pairs
+    // with this desktop; it leaves with the shared secret of the pair.
     const std::string phoneService = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
-    const std::string sharedSecret = "4c1f0e9a7b3d5c2e8f6a0b1d3c5e7f9a";
+    const auto phoneLogin = service.phoneCall("/mobile/login", {{"email", email}, {"password", password}});
+    const std::string phoneToken = phoneLogin.value("token", "");
+    const auto registration = service.phoneCall(
+        "/mobile/register_device",
+        {{"ble_peripheral_uuid", phoneService},
+         {"platform", "ios"},
+         {"device_model", "iPhone15,2"},
+         {"pair_with_mac_device_id", app.configService().macDeviceId()}},
+        phoneToken);
+    std::string sharedSecret;
+    if (registration.is_object() && registration.contains("desktops")) {
+        for (const auto& desktop : registration["desktops"]) {
+            if (desktop.value("shared_secret", "").empty()) continue;
+            sharedSecret = desktop.value("shared_secret", "");
+        }
+    }
+    if (phoneToken.empty() || sharedSecret.empty()) {
+        logLine("Demo: el teléfono simulado no pudo emparejarse con el servicio");
+        return 1;
+    }
+    logLine("Demo: teléfono simulado registrado y emparejado con este equipo");
     SimPhone phone(sim.bluetooth, loop, loop, "demo-phone", *BluetoothUuid::parse(phoneService),
                    sharedSecret);
     BLECentralService& bluetooth = app.bluetooth();
-    bluetooth.setAuthSharedSecretHex(sharedSecret);
-    bluetooth.configure(phoneService, BLECentralService::defaultLockThreshold,
-                        BLECentralService::defaultUnlockThreshold);
+    // The next poll names the phone and brings the secret to the central.
+    while (!bluetooth.targetPeripheralUUID() || !bluetooth.hasAuthSharedSecret()) {
+        if (loop.now() - start > seconds(60)) {
+            logLine("Demo: la configuración del servicio no llegó");
+            return 1;
+        }
+        loop.advance(seconds(0.5));
+        http.settle();
+    }
+    logLine("Demo: configuración recibida -- el teléfono " + phoneService + " es el objetivo");
 
     MonoTime lastHeard = loop.now();
     auto readings = app.notificationCenter().subscribe(
@@ -136,6 +243,7 @@ int Demo::run() {
             logLine("Demo: el teléfono está " + lastLabel);
         }
         loop.advance(seconds(0.5));
+        http.settle();
     }
     logLine("Demo: fin");
     return 0;
