@@ -65,6 +65,19 @@ TEST_F(AccountApi, FailedLoginsAreThrottledPerAddressAcrossAccounts) {
   EXPECT_EQ(postForm("/login.php", "email=ana@example.com&password=correct+horse").status, 429);
 }
 
+TEST_F(AccountApi, SuccessfulLoginsUseUpNoAllowance) {
+  registerUser();
+  // More successes from one address than its failure allowance (30)...
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(postForm("/login.php", "email=ana@example.com&password=correct+horse").status, 200) << i;
+  }
+  // ...and a success wipes the account's failures: 4 + 4 wrong stay under 5.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(postForm("/login.php", "email=ana@example.com&password=wrong").status, 401);
+    EXPECT_EQ(postForm("/login.php", "email=ana@example.com&password=correct+horse").status, 200);
+  }
+}
+
 TEST_F(AccountApi, PairingCodeIsSingleUseAndExpires) {
   const auto userId = registerUser();
   const auto token = phoneLogin();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,9 +15,14 @@ namespace corvane::server::testing {
 
 // The router on an in-memory database, a clock that moves only when told
 // and a predictable random source: every test starts from the same state.
+// Tests of requests running side by side give a database file (so that
+// readers get connections of their own) and a hasher of their own.
 class RouterFixture : public ::testing::Test {
  protected:
-  RouterFixture() : router_(storage, [this] { return now; }, counterRandom(), fastOptions()) {}
+  RouterFixture()
+      : RouterFixture(":memory:", std::make_shared<const PasswordHasher>(PasswordHasher::minimal())) {}
+  RouterFixture(const std::string& databasePath, std::shared_ptr<const PasswordHasher> hasher)
+      : storage(databasePath), router_(storage, [this] { return now; }, counterRandom(), fastOptions(), hasher) {}
 
   static RouterOptions fastOptions() {
     RouterOptions options;
@@ -30,6 +36,9 @@ class RouterFixture : public ::testing::Test {
     };
   }
 
+  Router& router() { return router_; }
+
+  // Safe to call from several threads at once, as the front end does.
   Response send(Request request) { return router_.handle(request); }
 
   Response get(const std::string& target, const std::string& bearer = {}) {
@@ -89,7 +98,7 @@ class RouterFixture : public ::testing::Test {
     return {token, reply.at("mobile_device").at("id").get<std::int64_t>()};
   }
 
-  SqliteStorage storage{":memory:"};
+  SqliteStorage storage;
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours{9};
 
