@@ -28,28 +28,30 @@ bool callerMatches(ApiContext& context, const std::string& type, std::int64_t de
 
 }  // namespace
 
+ApiError Access::unknownMac() { return ApiError(404, "unknown_mac_device", "no such desktop"); }
+
 UserRecord Access::user(ApiContext& context, std::int64_t userId) {
   auto user = context.storage().findUser(userId);
   if (!user) throw ApiError(404, "unknown_user", "no such user");
-  return *user;
+  return std::move(*user);
 }
 
 MacDeviceRecord Access::mac(ApiContext& context, std::int64_t macDeviceId) {
   auto mac = context.storage().findMac(macDeviceId);
-  if (!mac) throw ApiError(404, "unknown_mac_device", "no such desktop");
-  return *mac;
+  if (!mac) throw unknownMac();
+  return std::move(*mac);
 }
 
 MacDeviceRecord Access::macOfUser(ApiContext& context, std::int64_t macDeviceId, std::int64_t userId) {
   auto mac = context.storage().findMac(macDeviceId);
-  if (!mac || mac->userId != userId) throw ApiError(404, "unknown_mac_device", "no such desktop");
-  return *mac;
+  if (!mac || mac->userId != userId) throw unknownMac();
+  return std::move(*mac);
 }
 
 MobileDeviceRecord Access::mobile(ApiContext& context, std::int64_t mobileDeviceId) {
   auto mobile = context.storage().findMobile(mobileDeviceId);
   if (!mobile) throw ApiError(404, "unknown_mobile_device", "no such phone");
-  return *mobile;
+  return std::move(*mobile);
 }
 
 PhoneSessionRecord Access::phone(ApiContext& context) {
@@ -60,7 +62,7 @@ PhoneSessionRecord Access::phone(ApiContext& context) {
   }
   auto session = context.storage().findPhoneSession(Tokens::digest(header->substr(kScheme.size())));
   if (!session) throw ApiError(401, "invalid_token", "the phone token is not valid");
-  return *session;
+  return std::move(*session);
 }
 
 void Access::callerOfAccount(ApiContext& context, const FieldReader& fields, std::int64_t userId) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "api/ApiContext.hpp"
+#include "api/ApiError.hpp"
 
 namespace corvane::server {
 
@@ -13,6 +14,8 @@ class Access {
  public:
   static UserRecord user(ApiContext& context, std::int64_t userId);
   static MacDeviceRecord mac(ApiContext& context, std::int64_t macDeviceId);
+  // The refusal for a desktop that does not exist (or is not the caller's).
+  static ApiError unknownMac();
   static MacDeviceRecord macOfUser(ApiContext& context, std::int64_t macDeviceId, std::int64_t userId);
   static MobileDeviceRecord mobile(ApiContext& context, std::int64_t mobileDeviceId);
 

@@ -48,12 +48,10 @@ nlohmann::json registerMac(ApiContext& context) {
 }
 
 nlohmann::json getConfig(ApiContext& context) {
-  const auto mac = Access::mac(context, context.query().id("mac_device_id"));
-  std::optional<std::string> pairedUuid;
-  if (mac.pairedMobileId) {
-    if (const auto mobile = context.storage().findMobile(*mac.pairedMobileId)) pairedUuid = mobile->blePeripheralUuid;
-  }
-  return success({{"mac_device_id", mac.id}, {"config", Views::config(mac, pairedUuid)}});
+  // Every desktop asks every few seconds: one read, no copies of the record.
+  const auto polled = context.storage().findMacForPoll(context.query().id("mac_device_id"));
+  if (!polled) throw Access::unknownMac();
+  return success({{"mac_device_id", polled->mac.id}, {"config", Views::config(polled->mac, polled->pairedPhoneUuid)}});
 }
 
 nlohmann::json updateConfig(ApiContext& context) {

@@ -59,6 +59,13 @@ struct MacDeviceRecord {
   std::string updatedAt;
 };
 
+// A desktop with the BLE UUID of the phone it is paired with (when that
+// phone still exists): everything a configuration poll answers, in one read.
+struct PolledMacRecord {
+  MacDeviceRecord mac;
+  std::optional<std::string> pairedPhoneUuid;
+};
+
 struct MobileDeviceRecord {
   std::int64_t id = 0;
   std::int64_t userId = 0;

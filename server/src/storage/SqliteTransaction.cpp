@@ -283,6 +283,21 @@ std::optional<MacDeviceRecord> SqliteTransaction::findMac(std::int64_t id) {
   return first(s, readMac);
 }
 
+std::optional<PolledMacRecord> SqliteTransaction::findMacForPoll(std::int64_t id) {
+  // One statement instead of two: the paired phone's UUID comes along.
+  static const std::string sql = "SELECT id, " + kMacColumns +
+                                 ", (SELECT ble_peripheral_uuid FROM mobile_devices WHERE id = paired_mobile_id)"
+                                 " FROM mac_devices WHERE id = ?";
+  auto s = db_.prepare(sql);
+  s.bind(id);
+  return first(s, [](SqliteStatement& r) {
+    PolledMacRecord polled;
+    polled.mac = readMac(r);
+    polled.pairedPhoneUuid = r.optionalText();
+    return polled;
+  });
+}
+
 std::vector<MacDeviceRecord> SqliteTransaction::listMacs(std::int64_t userId) {
   auto s = db_.prepare("SELECT id, " + kMacColumns + " FROM mac_devices WHERE user_id = ? ORDER BY id");
   s.bind(userId);

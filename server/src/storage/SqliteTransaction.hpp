@@ -38,6 +38,7 @@ class SqliteTransaction final : public StorageTransaction {
   void markPairingCodeUsed(const std::string& code, const std::string& usedAt) override;
 
   std::optional<MacDeviceRecord> findMac(std::int64_t id) override;
+  std::optional<PolledMacRecord> findMacForPoll(std::int64_t id) override;
   std::vector<MacDeviceRecord> listMacs(std::int64_t userId) override;
   std::int64_t insertMac(const MacDeviceRecord& mac) override;
   void updateMac(const MacDeviceRecord& mac) override;

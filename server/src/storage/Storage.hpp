@@ -35,6 +35,7 @@ class StorageTransaction {
 
   // Desktops
   virtual std::optional<MacDeviceRecord> findMac(std::int64_t id) = 0;
+  virtual std::optional<PolledMacRecord> findMacForPoll(std::int64_t id) = 0;
   virtual std::vector<MacDeviceRecord> listMacs(std::int64_t userId) = 0;
   virtual std::int64_t insertMac(const MacDeviceRecord& mac) = 0;
   virtual void updateMac(const MacDeviceRecord& mac) = 0;
