@@ -44,9 +44,11 @@ Response Router::handle(const Request& request) {
     return dispatch(request);
   } catch (const std::exception& e) {
     // Storage failures and anything unforeseen: the request is lost, the
-    // service is not. The text goes to the log, not to the client.
-    std::cout << "corvane-service: request failed -- " << request.method << " " << request.path << ": "
-              << e.what() << std::endl;
+    // service is not. The text goes to the log, not to the client, in one
+    // write so that lines of requests failing side by side do not mix.
+    const auto line = "corvane-service: request failed -- " + request.method + " " + request.path + ": " +
+                      e.what() + "\n";
+    std::cout << line << std::flush;
     return errorResponse(500, "internal_error", "the service could not complete the request");
   }
 }

@@ -178,7 +178,8 @@ TEST_F(SideBySide, ParallelWrongPasswordsCannotGetPastTheAccountLimit) {
 
 TEST_F(SideBySide, TwoRegistrationsOfOneEmailWhileHashingOnlyOneSucceeds) {
   gate->close();
-  auto first = onAnotherThread([this] { return postForm("/register.php", "name=A&email=x@example.com&password=first-one"); });
+  auto first =
+      onAnotherThread([this] { return postForm("/register.php", "name=A&email=x@example.com&password=first-one"); });
   auto second =
       onAnotherThread([this] { return postForm("/register.php", "name=B&email=X@example.com&password=second-one"); });
   // Both passed the first check for the e-mail and are hashing.
