@@ -4,28 +4,19 @@
 #include <filesystem>
 #include <string>
 
+#include "support/ScratchFolder.hpp"
+
 namespace corvane::testing {
 
 // A fresh folder for one test, removed with everything in it afterwards.
-class TempFolder {
+// A test cannot go on without it, so failing to make one ends the program.
+class TempFolder : public ScratchFolder {
   public:
-    TempFolder() {
-        std::string pattern = std::filesystem::temp_directory_path() / "corvane-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
+    TempFolder() : ScratchFolder("corvane-test") {
+        if (path().empty()) std::abort();
     }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
+    std::filesystem::path operator/(const std::string& name) const { return path() / name; }
 };
 
 }  // namespace corvane::testing
