@@ -1,8 +1,8 @@
 // Requests running side by side: a login held up inside the password hash
 // delays no one else (in the router, and through the HTTP front end), the
 // throttle cannot be outrun by parallel logins, two registrations of one
-// e-mail do not both succeed, and polls and writes on many threads all get
-// through. The database is a file, so readers get connections of their own
+// e-mail do not both succeed, polls and writes on many threads all get
+// through, and readers neither wait for nor see a write in progress. The database is a file, so readers get connections of their own
 // as in production.
 
 #include <httplib.h>
@@ -235,6 +235,34 @@ TEST_F(SideBySide, PollsAndWritesOnManyThreadsAllGetThrough) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, 200) << outcome->body;
   }
+}
+
+TEST_F(SideBySide, ReadersNeitherWaitForNorSeeAnOpenWrite) {
+  UserRecord user{0, "Cy", "cy@example.com", "not-a-real-hash", "2025-03-14T09:00:00.000Z"};
+  const auto readCy = [this] {
+    return std::async(std::launch::async, [this] { return storage.begin(false)->findUserByEmail("cy@example.com"); });
+  };
+  // Declared first so that, should the reader be stuck behind the writer,
+  // the writer ends before the test waits for the reader.
+  std::future<std::optional<UserRecord>> during;
+  {
+    const auto writing = storage.begin(true);
+    writing->insertUser(user);
+    during = readCy();
+    ASSERT_EQ(during.wait_for(kPatience), std::future_status::ready) << "a reader waited for the writer";
+    EXPECT_FALSE(during.get());
+    // Not committed: going out of scope rolls it back.
+  }
+  auto afterRollback = readCy();
+  ASSERT_EQ(afterRollback.wait_for(kPatience), std::future_status::ready);
+  EXPECT_FALSE(afterRollback.get());
+
+  const auto writing = storage.begin(true);
+  writing->insertUser(user);
+  writing->commit();
+  auto afterCommit = readCy();
+  ASSERT_EQ(afterCommit.wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(afterCommit.get());
 }
 
 // Through the real front end: before, every request went through one lock,
