@@ -12,9 +12,9 @@ packages=(
   # core libraries
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   # Linux backends
-  libsdbus-c++-dev dbus python3 python3-dbusmock
+  libsdbus-c++-dev dbus dbus-daemon python3 python3-dbusmock
   # reference service
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk
+  libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl
   # user interface
   qt6-base-dev
 )
