@@ -52,6 +52,7 @@ std::int64_t MacDeviceConfigService::userId() const { return c_.defaults.integer
 // --- sync --------------------------------------------------------------------
 
 void MacDeviceConfigService::start() {
+    loggedOut_ = false;
     applyCachedConfiguration();
     fetchConfig();
     syncTimer_.cancel();
@@ -61,6 +62,7 @@ void MacDeviceConfigService::start() {
 void MacDeviceConfigService::stopSync() {
     syncTimer_.cancel();
     ++syncGeneration_;
+    loggedOut_ = true;
     if (c_.target != nullptr) c_.target->stopScanning();
 }
 
@@ -129,7 +131,9 @@ void MacDeviceConfigService::sendPendingPushToken() {
 
 void MacDeviceConfigService::fetchConfig() {
     const std::int64_t id = macDeviceId();
-    if (id < 1) return;
+    // After a logout nothing polls until sync starts again: a pairing write
+    // answered late must not hand the central a phone to scan for.
+    if (id < 1 || loggedOut_) return;
     sendPendingPushToken();
     c_.client.getJSON("devices/get_config.php?mac_device_id=" + std::to_string(id),
                       guarded([this, id, generation = syncGeneration_](JsonReply reply) {

@@ -91,7 +91,8 @@ public:
     // Applies the cached configuration, polls once and starts the 3 s timer.
     void start();
     // Logout: the timer and the Bluetooth scan stop; replies still in flight
-    // are dropped. Device id, token and caches stay.
+    // are dropped and no poll is sent until the next start. Device id, token
+    // and caches stay.
     void stopSync();
     bool isSyncing() const { return syncTimer_.isActive(); }
     void registerMac(const std::string& targetType, const std::string& name,
@@ -180,6 +181,8 @@ private:
     Timer syncTimer_;
     // Bumped by stopSync so that polls sent before a logout are ignored.
     std::uint64_t syncGeneration_ = 0;
+    // Set by stopSync, cleared by start: no poll goes out in between.
+    bool loggedOut_ = false;
     bool serviceReachable_ = true;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
 };

@@ -126,12 +126,12 @@ void MacDeviceConfigService::postUpload(double lock, double unlock, bool force,
                 return;
             }
             if (json::boolMember(*object, "conflict") == true) {
+                // A value the service leaves out stays the one set here, not
+                // its whole-dBm copy in the body.
                 auto result = ThresholdUpdateResult::makeConflict(
                     json::stringMember(*object, "last_updated_at").value_or(""),
-                    json::numberMember(*object, "current_lock_threshold")
-                        .value_or(static_cast<double>(sentLock)),
-                    json::numberMember(*object, "current_unlock_threshold")
-                        .value_or(static_cast<double>(sentUnlock)));
+                    json::numberMember(*object, "current_lock_threshold").value_or(lock),
+                    json::numberMember(*object, "current_unlock_threshold").value_or(unlock));
                 resolveConflict(result, lock, unlock, std::move(completion));
                 return;
             }

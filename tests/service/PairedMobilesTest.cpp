@@ -136,6 +136,26 @@ TEST_F(PhoneListTest, ARefusalStillCompletesTrueAndATransportErrorFalse) {
     EXPECT_EQ(http.requests.size(), 3u) << "no poll after a failure";
 }
 
+TEST_F(PhoneListTest, APairingAnsweredAfterLogoutPollsNoMore) {
+    registered();
+    answer(R"({"config":{"paired_ble_peripheral_uuid":"11111111-2222-3333-4444-555555555555"}})");
+    http.hold = true;
+    std::optional<bool> result;
+    config.setPairedMobile(9, [&](bool ok) { result = ok; });
+    auth.logout();
+    http.hold = false;
+    http.releaseAll();
+    loop.runUntilIdle();
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(urls(), std::vector<std::string>{url("devices/set_paired_mobile.php")});
+    EXPECT_TRUE(target.configurations.empty()) << "the central stays stopped after logout";
+
+    defaults.set(MacDeviceConfigService::userIdKey, 7);
+    config.start();
+    loop.runUntilIdle();
+    EXPECT_EQ(target.configurations.size(), 1u) << "the next login's start polls again";
+}
+
 TEST_F(PhoneListTest, AnUnregisteredDesktopSendsNothingAndCompletesFalse) {
     defaults.set(MacDeviceConfigService::userIdKey, 7);
     EXPECT_EQ(write(true), false);
@@ -226,10 +246,12 @@ TEST_F(ThresholdUploadTest, OverwritingRepeatsTheUploadForcedWithoutAskingAgain)
     EXPECT_EQ(target.thresholds.back(), (std::pair<double, double>{-70, -55}));
 }
 
-TEST_F(ThresholdUploadTest, AConflictWithoutCurrentValuesFallsBackToTheSentOnes) {
+TEST_F(ThresholdUploadTest, AConflictWithoutCurrentValuesKeepsTheLocalOnes) {
     registered();
     answer(R"({"conflict":true,"current_unlock_threshold":"x"})");
-    EXPECT_EQ(upload(-70.6, -55.2), ThresholdUpdateResult::makeConflict("", -70, -55));
+    EXPECT_EQ(upload(-70.6, -55.2), ThresholdUpdateResult::makeConflict("", -70.6, -55.2));
+    EXPECT_EQ(target.thresholds.back(), (std::pair<double, double>{-70.6, -55.2}))
+        << "keeping the service's values leaves the central where the user put it";
 }
 
 struct GateCase {
