@@ -44,6 +44,9 @@ bool wanted(const std::vector<BluetoothUuid>& filter, const BluetoothUuid& uuid)
     return filter.empty() || std::find(filter.begin(), filter.end(), uuid) != filter.end();
 }
 
+// How long to wait before looking for the system bus again.
+constexpr int kBusRetryInterval = 1000;  // milliseconds
+
 BluetoothError errorOf(const sdbus::Error& error) {
     return BluetoothError{error.getMessage().empty() ? error.getName() : error.getMessage()};
 }
@@ -252,6 +255,25 @@ void BluezBluetoothCentral::setNotifyValue(const PeripheralId& peripheral,
 // --- D-Bus thread -----------------------------------------------------------
 
 void BluezBluetoothCentral::run() {
+    while (!stopping_) {
+        if (!bus_ && !connectBus()) {
+            // Without a bus the commands fail at once (no proxy can be made).
+            waitForWake(kBusRetryInterval);
+            runCommands();
+            continue;
+        }
+        pumpBus();
+    }
+    if (bus_ && discovering_) {
+        scanWanted_ = false;
+        applyDiscovery();
+    }
+    // Proxies hold pending calls on the connection: they go first.
+    proxies_.clear();
+    bus_.reset();
+}
+
+bool BluezBluetoothCentral::connectBus() {
     try {
         bus_ = sdbus::createSystemBusConnection();
         bus_->addMatch("type='signal',sender='org.bluez'",
@@ -261,50 +283,69 @@ void BluezBluetoothCentral::run() {
             "member='NameOwnerChanged',arg0='org.bluez'",
             [this](sdbus::Message& message) { onOwnerChanged(message); }, sdbus::floating_slot);
     } catch (const sdbus::Error& error) {
-        logLine("BluezBluetoothCentral: sin bus del sistema; la radio se considera apagada -- " +
-                error.getMessage());
-        toMain([](BluezBluetoothCentral& self) {
-            self.applyRadioState(BluetoothRadioState::poweredOff);
-        });
         proxies_.clear();
         bus_.reset();
+        // Retried quietly: one line and one radio report until it works.
+        if (!busMissingLogged_) {
+            busMissingLogged_ = true;
+            logLine("BluezBluetoothCentral: sin bus del sistema; la radio se considera apagada -- " +
+                    error.getMessage());
+            reportRadio();
+        }
+        return false;
+    }
+    busMissingLogged_ = false;
+    loadManagedObjects();
+    return true;
+}
+
+void BluezBluetoothCentral::pumpBus() {
+    sdbus::IConnection::PollData poll;
+    try {
+        poll = bus_->getEventLoopPollData();
+    } catch (const sdbus::Error& error) {
+        // The connection is closed (the bus daemon went away): everything
+        // known about BlueZ goes with it, and the bus is looked for again.
+        logLine("BluezBluetoothCentral: se perdió la conexión con el bus del sistema; la radio se "
+                "considera apagada -- " + error.getMessage());
+        forgetEverything();
+        bus_.reset();
+        busMissingLogged_ = true;
+        bluezMissingLogged_ = false;
+        reportRadio();
         return;
     }
-    loadManagedObjects();
+    int timeoutMs = -1;
+    if (poll.timeout_usec != UINT64_MAX) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+        timeoutMs = poll.timeout_usec <= nowUsec
+                        ? 0
+                        : static_cast<int>(std::min<std::uint64_t>(
+                              (poll.timeout_usec - nowUsec + 999) / 1000, 60000));
+    }
+    pollfd fds[2] = {{poll.fd, poll.events, 0}, {wakeFd_, POLLIN, 0}};
+    ::poll(fds, 2, timeoutMs);
+    if ((fds[1].revents & POLLIN) != 0) drainWake();
+    runCommands();
+    try {
+        while (bus_->processPendingRequest()) {
+        }
+    } catch (const sdbus::Error& error) {
+        logLine("BluezBluetoothCentral: error de D-Bus -- " + error.getMessage());
+    }
+}
 
-    while (!stopping_) {
-        const auto poll = bus_->getEventLoopPollData();
-        int timeoutMs = -1;
-        if (poll.timeout_usec != UINT64_MAX) {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            const std::uint64_t nowUsec =
-                static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-            timeoutMs = poll.timeout_usec <= nowUsec
-                            ? 0
-                            : static_cast<int>(std::min<std::uint64_t>((poll.timeout_usec - nowUsec + 999) / 1000, 60000));
-        }
-        pollfd fds[2] = {{poll.fd, poll.events, 0}, {wakeFd_, POLLIN, 0}};
-        ::poll(fds, 2, timeoutMs);
-        if ((fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const auto ignored = ::read(wakeFd_, &count, sizeof count);
-        }
-        runCommands();
-        try {
-            while (bus_->processPendingRequest()) {
-            }
-        } catch (const sdbus::Error& error) {
-            logLine("BluezBluetoothCentral: error de D-Bus -- " + error.getMessage());
-        }
-    }
-    if (discovering_) {
-        scanWanted_ = false;
-        applyDiscovery();
-    }
-    // Proxies hold pending calls on the connection: they go first.
-    proxies_.clear();
-    bus_.reset();
+void BluezBluetoothCentral::waitForWake(int timeoutMs) {
+    pollfd fd{wakeFd_, POLLIN, 0};
+    if (::poll(&fd, 1, timeoutMs) > 0 && (fd.revents & POLLIN) != 0) drainWake();
+}
+
+void BluezBluetoothCentral::drainWake() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto ignored = ::read(wakeFd_, &count, sizeof count);
 }
 
 void BluezBluetoothCentral::runCommands() {
@@ -321,6 +362,10 @@ void BluezBluetoothCentral::runCommands() {
 }
 
 sdbus::IProxy& BluezBluetoothCentral::proxy(const std::string& path) {
+    if (!bus_) {
+        throw sdbus::Error("org.freedesktop.DBus.Error.Disconnected",
+                           "sin conexión con el bus del sistema");
+    }
     auto& slot = proxies_[path];
     if (!slot) slot = sdbus::createProxy(*bus_, kBluez, path);
     return *slot;

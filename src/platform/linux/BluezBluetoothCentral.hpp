@@ -29,9 +29,10 @@ namespace corvane {
 // changes, connection and GATT outcomes) is posted back to the main loop, so
 // the delegate only ever runs there. Scanning is Adapter1 discovery with a
 // filter on the target's service UUIDs (LE only, with duplicate reports);
-// advertisements are Device1 RSSI changes. Without bluetoothd or an adapter
-// the radio reads as powered off, and the backend picks the adapter up as
-// soon as it appears on the bus.
+// advertisements are Device1 RSSI changes. Without the system bus, bluetoothd
+// or an adapter the radio reads as powered off, and the backend picks each of
+// them up as soon as it appears (the bus is looked for again every second,
+// also after it went away).
 class BluezBluetoothCentral final : public BluetoothCentral {
 public:
     explicit BluezBluetoothCentral(RunLoop& loop);
@@ -80,6 +81,10 @@ private:
     };
 
     void run();
+    bool connectBus();
+    void pumpBus();
+    void waitForWake(int timeoutMs);
+    void drainWake();
     void runCommands();
     void loadManagedObjects();
     void onSignal(sdbus::Message& message);
@@ -99,6 +104,7 @@ private:
     std::string adapter_;
     bool adapterPowered_ = false;
     bool bluezMissingLogged_ = false;
+    bool busMissingLogged_ = false;
     std::vector<BluetoothUuid> wantedScan_;
     bool scanWanted_ = false;
     bool duplicates_ = true;

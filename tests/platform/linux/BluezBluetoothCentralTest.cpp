@@ -67,33 +67,45 @@ std::optional<std::string> peer(const std::string& arguments) {
     return ::pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
 }
 
-// A private bus standing in for the system bus, with the BlueZ mock on it.
-// Both processes are ended when the suite ends.
-class BluezMockTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+// A private bus standing in for the system bus (at `address`, or wherever
+// the daemon chooses), with the BlueZ mock on it and the phone set up.
+struct PrivateBluez {
+    pid_t daemon = -1;
+    pid_t mock = -1;
+
+    void start(const std::string& address = {}) {
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
-        daemon_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                         "--print-address=1"},
-                        pipeFds[1]);
+        std::vector<std::string> argv = {"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                         "--nopidfile", "--print-address=1"};
+        if (!address.empty()) argv.push_back("--address=" + address);
+        daemon = spawn(argv, pipeFds[1]);
         ::close(pipeFds[1]);
-        ASSERT_GT(daemon_, 0);
-        std::string address;
+        ASSERT_GT(daemon, 0);
+        std::string printed;
         char c;
-        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') address += c;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') printed += c;
         ::close(pipeFds[0]);
-        ASSERT_FALSE(address.empty());
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        ASSERT_FALSE(printed.empty());
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", printed.c_str(), 1);
 
-        mock_ = spawn({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"}, -1);
-        ASSERT_GT(mock_, 0);
+        mock = spawn({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"}, -1);
+        ASSERT_GT(mock, 0);
         ASSERT_TRUE(peer("wait")) << "the BlueZ mock did not come up";
         ASSERT_TRUE(peer("setup " + std::string(kPhoneService) + " " + kSecret));
     }
+    // The bus daemon goes first, as when the system bus itself ends.
+    void stopAll() {
+        stop(daemon);
+        stop(mock);
+    }
+};
+
+class BluezMockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bluez_.start(); }
     static void TearDownTestSuite() {
-        stop(mock_);
-        stop(daemon_);
+        bluez_.stopAll();
         ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
@@ -157,8 +169,7 @@ protected:
         });
     }
 
-    static inline pid_t daemon_ = -1;
-    static inline pid_t mock_ = -1;
+    static inline PrivateBluez bluez_;
 
     testing::LogCapture log;
     VirtualRunLoop loop;
@@ -213,6 +224,44 @@ TEST_F(BluezMockTest, AWrongCodeFailsWithTheNoMatchReason) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.authenticated);
     EXPECT_EQ(outcome.reason, "el código leído (8 bytes) no coincide con ningún HMAC esperado");
+}
+
+// The system bus ending (a restart of the bus daemon) must not take the
+// application down: the radio reads as off until the bus and BlueZ are back.
+TEST(BluezBusLossTest, RadioReadsOffWhileTheBusIsGoneAndComesBackWithIt) {
+    char folder[] = "/tmp/corvane-bus-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string address = std::string("unix:path=") + folder + "/system_bus_socket";
+    PrivateBluez bluez;
+    bluez.start(address);
+
+    testing::LogCapture log;
+    VirtualRunLoop loop;
+    BluezBluetoothCentral central{loop};
+    auto pumpUntil = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            loop.waitForPosted(50ms);
+        }
+        return true;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return central.state() == BluetoothRadioState::poweredOn; }));
+
+    bluez.stopAll();
+    EXPECT_TRUE(pumpUntil([&] {
+        return log.contains("BluezBluetoothCentral: se perdió la conexión con el bus del sistema") &&
+               central.state() == BluetoothRadioState::poweredOff;
+    }));
+
+    ::unlink((std::string(folder) + "/system_bus_socket").c_str());
+    bluez.start(address);
+    EXPECT_TRUE(pumpUntil([&] { return central.state() == BluetoothRadioState::poweredOn; }));
+
+    bluez.stopAll();
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ::unlink((std::string(folder) + "/system_bus_socket").c_str());
+    ::rmdir(folder);
 }
 
 }  // namespace
