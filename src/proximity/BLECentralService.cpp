@@ -120,6 +120,9 @@ void BLECentralService::centralDidUpdateState(BluetoothRadioState state) {
 
 void BLECentralService::centralDidDiscover(const PeripheralId& peripheral, int rssi) {
     if (rssi == kRssiUnavailable) return;
+    // The scan stops when the phone is cleared, but reports the radio made
+    // before that may still be on their way; they belong to no phone of ours.
+    if (!target_) return;
     discovered_ = peripheral;
     lastSeenAt_ = clock_.now();
     const double smoothed = filter_.addSample(rssi);

@@ -240,5 +240,43 @@ TEST_F(BLECentralServiceTest, StopScanningKeepsTargetAndState) {
     EXPECT_EQ(service.currentState(), ProximityState::near);
 }
 
+// A central whose reports the test hands to the service itself, such as one
+// the radio made before the scan was stopped and delivered after.
+class HandDeliveredCentral final : public BluetoothCentral {
+public:
+    void setDelegate(BluetoothCentralDelegate* d) override { delegate = d; }
+    BluetoothRadioState state() const override { return BluetoothRadioState::poweredOn; }
+    void scanForPeripherals(const std::vector<BluetoothUuid>&, bool) override {}
+    void stopScan() override {}
+    void connect(const PeripheralId&) override {}
+    void cancelConnection(const PeripheralId&) override {}
+    PeripheralConnectionState connectionState(const PeripheralId&) const override {
+        return PeripheralConnectionState::disconnected;
+    }
+    void discoverServices(const PeripheralId&, const std::vector<BluetoothUuid>&) override {}
+    void discoverCharacteristics(const PeripheralId&, const GattService&,
+                                 const std::vector<BluetoothUuid>&) override {}
+    void setNotifyValue(const PeripheralId&, const GattCharacteristic&, bool) override {}
+
+    BluetoothCentralDelegate* delegate = nullptr;
+};
+
+TEST(BLECentralServiceInFlightTest, AReportStillOnItsWayWhenThePhoneIsClearedChangesNothing) {
+    VirtualRunLoop loop;
+    NotificationCenter center;
+    HandDeliveredCentral central;
+    BLECentralService service{central, center, loop, loop};
+    service.configure(kPhone, -75.0, -60.0);
+    central.delegate->centralDidDiscover("phone", -50);
+    service.configure(std::nullopt, -75.0, -60.0);
+    NotificationRecorder recorder{center};
+
+    central.delegate->centralDidDiscover("phone", -50);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(service.currentState(), ProximityState::unknown);
+    EXPECT_EQ(service.lastSeenAt(), std::nullopt);
+    EXPECT_EQ(service.smoothedRssi(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvane
