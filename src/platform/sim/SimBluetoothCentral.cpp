@@ -17,7 +17,8 @@ void SimBluetoothCentral::setDelegate(BluetoothCentralDelegate* delegate) {
 void SimBluetoothCentral::setRadioState(BluetoothRadioState state) {
     state_ = state;
     if (state != BluetoothRadioState::poweredOn) scanning_ = false;
-    loop_.post([this, state] {
+    loop_.post([this, alive = std::weak_ptr<bool>(alive_), state] {
+        if (alive.expired()) return;
         if (delegate_ != nullptr) delegate_->centralDidUpdateState(state);
     });
 }

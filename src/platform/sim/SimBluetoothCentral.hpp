@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ private:
     };
 
     RunLoop& loop_;
+    // Radio reports are posted; a central destroyed before the loop runs
+    // them must not be touched, so they hold this token weakly.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BluetoothCentralDelegate* delegate_ = nullptr;
     BluetoothRadioState state_;
     bool scanning_ = false;
