@@ -8,8 +8,8 @@
 #include <string>
 
 #include "AllocationCounter.hpp"
-#include "app/NotificationCenter.hpp"
-#include "app/NotificationNames.hpp"
+#include "events/NotificationCenter.hpp"
+#include "events/NotificationNames.hpp"
 #include "platform/sim/SimBluetoothCentral.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "support/Log.hpp"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake make ninja-build pkg-config git
+  g++ cmake make ninja-build pkg-config git ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
@@ -14,7 +14,7 @@ packages=(
   # Linux backends
   libsdbus-c++-dev dbus dbus-daemon python3 python3-dbusmock
   # reference service
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl
+  libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
   # user interface
   qt6-base-dev
 )

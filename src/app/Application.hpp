@@ -2,10 +2,10 @@
 
 #include "app/AppDelegate.hpp"
 #include "app/AppLifecycleController.hpp"
-#include "app/NotificationCenter.hpp"
+#include "events/NotificationCenter.hpp"
 #include "platform/Platform.hpp"
 #include "proximity/BLECentralService.hpp"
-#include "service/BLECentralTarget.hpp"
+#include "app/BLECentralTarget.hpp"
 #include "service/AuthService.hpp"
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"

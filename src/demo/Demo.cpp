@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/Application.hpp"
-#include "app/NotificationNames.hpp"
+#include "events/NotificationNames.hpp"
 #include "demo/AwaitedHttpTransport.hpp"
 #include "demo/EmbeddedReferenceService.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"

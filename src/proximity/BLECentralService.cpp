@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/NotificationNames.hpp"
+#include "events/NotificationNames.hpp"
 #include "proximity/RotatingCode.hpp"
 #include "support/Log.hpp"
 

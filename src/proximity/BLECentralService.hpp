@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/NotificationCenter.hpp"
+#include "events/NotificationCenter.hpp"
 #include "platform/BluetoothCentral.hpp"
 #include "proximity/ProximityState.hpp"
 #include "proximity/RSSISmoothingFilter.hpp"

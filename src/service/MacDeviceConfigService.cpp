@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "app/NotificationCenter.hpp"
-#include "app/NotificationNames.hpp"
+#include "events/NotificationCenter.hpp"
+#include "events/NotificationNames.hpp"
 #include "platform/Prompts.hpp"
 #include "platform/SystemIdentity.hpp"
 #include "service/CloseProtectionPasswordSource.hpp"

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/NotificationNames.hpp"
+#include "events/NotificationNames.hpp"
 #include "service/PushTokenSender.hpp"
 #include "service/RemoteRequestHandler.hpp"
 #include "service/ServiceFixture.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/NotificationCenter.hpp"
+#include "events/NotificationCenter.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/NotificationCenter.hpp"
+#include "events/NotificationCenter.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"

@@ -1,4 +1,4 @@
-#include "app/NotificationPayload.hpp"
+#include "events/NotificationPayload.hpp"
 
 namespace corvane {
 

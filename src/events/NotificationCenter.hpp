@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/NotificationPayload.hpp"
+#include "events/NotificationPayload.hpp"
 
 namespace corvane {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/NotificationCenter.hpp"
-#include "app/NotificationNames.hpp"
+#include "events/NotificationCenter.hpp"
+#include "events/NotificationNames.hpp"
 
 namespace corvane {
 namespace {

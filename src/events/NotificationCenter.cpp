@@ -1,4 +1,4 @@
-#include "app/NotificationCenter.hpp"
+#include "events/NotificationCenter.hpp"
 
 #include <algorithm>
 
