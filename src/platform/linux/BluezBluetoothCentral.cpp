@@ -1,10 +1,5 @@
 #include "platform/linux/BluezBluetoothCentral.hpp"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -44,47 +39,30 @@ bool wanted(const std::vector<BluetoothUuid>& filter, const BluetoothUuid& uuid)
     return filter.empty() || std::find(filter.begin(), filter.end(), uuid) != filter.end();
 }
 
-// How long to wait before looking for the system bus again.
-constexpr int kBusRetryInterval = 1000;  // milliseconds
-
 BluetoothError errorOf(const sdbus::Error& error) {
     return BluetoothError{error.getMessage().empty() ? error.getName() : error.getMessage()};
 }
 
 }  // namespace
 
-BluezBluetoothCentral::BluezBluetoothCentral(RunLoop& loop) : loop_(loop) {
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    thread_ = std::thread([this] { run(); });
+BluezBluetoothCentral::BluezBluetoothCentral(DBusWorker& systemBus)
+    : bus_(systemBus, *this,
+           {{"type='signal',sender='org.bluez'",
+             [this](sdbus::Message& message) { onSignal(message); }},
+            {"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+             "member='NameOwnerChanged',arg0='org.bluez'",
+             [this](sdbus::Message& message) { onOwnerChanged(message); }}}) {
+    bus_.attach();
 }
 
 BluezBluetoothCentral::~BluezBluetoothCentral() {
-    stopping_ = true;
-    const std::uint64_t one = 1;
-    if (::write(wakeFd_, &one, sizeof one) < 0) {
-        logLine("BluezBluetoothCentral: no se pudo despertar el hilo de D-Bus al cerrar");
-    }
-    if (thread_.joinable()) thread_.join();
-    ::close(wakeFd_);
+    bus_.detach([this] { stopDiscovering(); });
 }
 
 // --- main loop side ---------------------------------------------------------
 
 void BluezBluetoothCentral::toMain(std::function<void(BluezBluetoothCentral&)> work) {
-    loop_.post([alive = std::weak_ptr<bool>(alive_), this, work = std::move(work)] {
-        if (alive.lock()) work(*this);
-    });
-}
-
-void BluezBluetoothCentral::toBus(Command command) {
-    {
-        std::lock_guard lock(commandsMutex_);
-        commands_.push_back(std::move(command));
-    }
-    const std::uint64_t one = 1;
-    if (::write(wakeFd_, &one, sizeof one) < 0) {
-        logLine("BluezBluetoothCentral: no se pudo despertar el hilo de D-Bus");
-    }
+    bus_.toMain([this, work = std::move(work)] { work(*this); });
 }
 
 void BluezBluetoothCentral::setDelegate(BluetoothCentralDelegate* delegate) {
@@ -113,7 +91,7 @@ void BluezBluetoothCentral::markDisconnected(const PeripheralId& peripheral,
 
 void BluezBluetoothCentral::scanForPeripherals(const std::vector<BluetoothUuid>& services,
                                                bool allowDuplicates) {
-    toBus([this, services, allowDuplicates] {
+    bus_.toBus([this, services, allowDuplicates] {
         wantedScan_ = services;
         duplicates_ = allowDuplicates;
         scanWanted_ = true;
@@ -122,7 +100,7 @@ void BluezBluetoothCentral::scanForPeripherals(const std::vector<BluetoothUuid>&
 }
 
 void BluezBluetoothCentral::stopScan() {
-    toBus([this] {
+    bus_.toBus([this] {
         scanWanted_ = false;
         applyDiscovery();
     });
@@ -136,7 +114,7 @@ PeripheralConnectionState BluezBluetoothCentral::connectionState(
 
 void BluezBluetoothCentral::connect(const PeripheralId& peripheral) {
     connections_[peripheral] = PeripheralConnectionState::connecting;
-    toBus([this, peripheral] {
+    bus_.toBus([this, peripheral] {
         try {
             proxy(peripheral)
                 .callMethodAsync("Connect")
@@ -172,7 +150,7 @@ void BluezBluetoothCentral::cancelConnection(const PeripheralId& peripheral) {
         return;
     }
     found->second = PeripheralConnectionState::disconnecting;
-    toBus([this, peripheral] {
+    bus_.toBus([this, peripheral] {
         pendingServiceDiscovery_.erase(peripheral);
         try {
             proxy(peripheral)
@@ -197,7 +175,7 @@ void BluezBluetoothCentral::cancelConnection(const PeripheralId& peripheral) {
 
 void BluezBluetoothCentral::discoverServices(const PeripheralId& peripheral,
                                              const std::vector<BluetoothUuid>& services) {
-    toBus([this, peripheral, services] {
+    bus_.toBus([this, peripheral, services] {
         pendingServiceDiscovery_[peripheral] = services;
         // BlueZ resolves the services by itself once connected; until it says
         // so, the answer waits.
@@ -209,7 +187,7 @@ void BluezBluetoothCentral::discoverServices(const PeripheralId& peripheral,
 void BluezBluetoothCentral::discoverCharacteristics(
     const PeripheralId& peripheral, const GattService& service,
     const std::vector<BluetoothUuid>& characteristics) {
-    toBus([this, peripheral, service, characteristics] {
+    bus_.toBus([this, peripheral, service, characteristics] {
         std::vector<GattCharacteristic> found;
         for (const auto& [path, object] : characteristics_) {
             if (object.parent == service.handle && wanted(characteristics, object.uuid)) {
@@ -226,7 +204,7 @@ void BluezBluetoothCentral::discoverCharacteristics(
 
 void BluezBluetoothCentral::setNotifyValue(const PeripheralId& peripheral,
                                            const GattCharacteristic& characteristic, bool enabled) {
-    toBus([this, peripheral, characteristic, enabled] {
+    bus_.toBus([this, peripheral, characteristic, enabled] {
         if (enabled) {
             notifying_.insert(characteristic.handle);
         } else {
@@ -254,122 +232,29 @@ void BluezBluetoothCentral::setNotifyValue(const PeripheralId& peripheral,
 
 // --- D-Bus thread -----------------------------------------------------------
 
-void BluezBluetoothCentral::run() {
-    while (!stopping_) {
-        if (!bus_ && !connectBus()) {
-            // Without a bus the commands fail at once (no proxy can be made).
-            waitForWake(kBusRetryInterval);
-            runCommands();
-            continue;
-        }
-        pumpBus();
-    }
-    if (bus_ && discovering_) {
-        scanWanted_ = false;
-        applyDiscovery();
-    }
-    // Proxies hold pending calls on the connection: they go first.
-    proxies_.clear();
-    bus_.reset();
-}
+void BluezBluetoothCentral::busConnected() { loadManagedObjects(); }
 
-bool BluezBluetoothCentral::connectBus() {
-    try {
-        bus_ = sdbus::createSystemBusConnection();
-        bus_->addMatch("type='signal',sender='org.bluez'",
-                       [this](sdbus::Message& message) { onSignal(message); }, sdbus::floating_slot);
-        bus_->addMatch(
-            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-            "member='NameOwnerChanged',arg0='org.bluez'",
-            [this](sdbus::Message& message) { onOwnerChanged(message); }, sdbus::floating_slot);
-    } catch (const sdbus::Error& error) {
-        proxies_.clear();
-        bus_.reset();
-        // Retried quietly: one line and one radio report until it works.
-        if (!busMissingLogged_) {
-            busMissingLogged_ = true;
-            logLine("BluezBluetoothCentral: sin bus del sistema; la radio se considera apagada -- " +
-                    error.getMessage());
-            reportRadio();
-        }
-        return false;
-    }
-    busMissingLogged_ = false;
-    loadManagedObjects();
-    return true;
-}
-
-void BluezBluetoothCentral::pumpBus() {
-    sdbus::IConnection::PollData poll;
-    try {
-        poll = bus_->getEventLoopPollData();
-    } catch (const sdbus::Error& error) {
-        // The connection is closed (the bus daemon went away): everything
-        // known about BlueZ goes with it, and the bus is looked for again.
+void BluezBluetoothCentral::busUnavailable(const std::string& reason, bool lost) {
+    if (lost) {
+        // Everything known about BlueZ went with the connection.
         logLine("BluezBluetoothCentral: se perdió la conexión con el bus del sistema; la radio se "
-                "considera apagada -- " + error.getMessage());
+                "considera apagada -- " + reason);
         forgetEverything();
-        bus_.reset();
-        busMissingLogged_ = true;
         bluezMissingLogged_ = false;
-        reportRadio();
-        return;
+    } else {
+        logLine("BluezBluetoothCentral: sin bus del sistema; la radio se considera apagada -- " +
+                reason);
     }
-    int timeoutMs = -1;
-    if (poll.timeout_usec != UINT64_MAX) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
-                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-        timeoutMs = poll.timeout_usec <= nowUsec
-                        ? 0
-                        : static_cast<int>(std::min<std::uint64_t>(
-                              (poll.timeout_usec - nowUsec + 999) / 1000, 60000));
-    }
-    pollfd fds[2] = {{poll.fd, poll.events, 0}, {wakeFd_, POLLIN, 0}};
-    ::poll(fds, 2, timeoutMs);
-    if ((fds[1].revents & POLLIN) != 0) drainWake();
-    runCommands();
-    try {
-        while (bus_->processPendingRequest()) {
-        }
-    } catch (const sdbus::Error& error) {
-        logLine("BluezBluetoothCentral: error de D-Bus -- " + error.getMessage());
-    }
+    reportRadio();
 }
 
-void BluezBluetoothCentral::waitForWake(int timeoutMs) {
-    pollfd fd{wakeFd_, POLLIN, 0};
-    if (::poll(&fd, 1, timeoutMs) > 0 && (fd.revents & POLLIN) != 0) drainWake();
+void BluezBluetoothCentral::stopDiscovering() {
+    if (!bus_.connected() || !discovering_) return;
+    scanWanted_ = false;
+    applyDiscovery();
 }
 
-void BluezBluetoothCentral::drainWake() {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const auto ignored = ::read(wakeFd_, &count, sizeof count);
-}
-
-void BluezBluetoothCentral::runCommands() {
-    for (;;) {
-        Command command;
-        {
-            std::lock_guard lock(commandsMutex_);
-            if (commands_.empty()) return;
-            command = std::move(commands_.front());
-            commands_.pop_front();
-        }
-        command();
-    }
-}
-
-sdbus::IProxy& BluezBluetoothCentral::proxy(const std::string& path) {
-    if (!bus_) {
-        throw sdbus::Error("org.freedesktop.DBus.Error.Disconnected",
-                           "sin conexión con el bus del sistema");
-    }
-    auto& slot = proxies_[path];
-    if (!slot) slot = sdbus::createProxy(*bus_, kBluez, path);
-    return *slot;
-}
+sdbus::IProxy& BluezBluetoothCentral::proxy(const std::string& path) { return bus_.proxy(kBluez, path); }
 
 void BluezBluetoothCentral::loadManagedObjects() {
     std::map<sdbus::ObjectPath, InterfaceMap> objects;
@@ -460,7 +345,7 @@ void BluezBluetoothCentral::onOwnerChanged(sdbus::Message& message) {
 }
 
 void BluezBluetoothCentral::forgetEverything() {
-    proxies_.clear();
+    bus_.dropProxies();
     adapter_.clear();
     adapterPowered_ = false;
     discovering_ = false;

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/BluetoothCentral.hpp"
-#include "support/RunLoop.hpp"
+#include "platform/linux/DBusClient.hpp"
+#include "platform/linux/DBusWorker.hpp"
 
 namespace sdbus {
-class IConnection;
 class IProxy;
 class Message;
 }  // namespace sdbus
@@ -24,18 +19,18 @@ namespace corvane {
 
 // The Bluetooth central on BlueZ, over the system D-Bus (sdbus-c++).
 //
-// All D-Bus traffic happens on a thread of its own: operations called on the
-// main loop are queued to it, and everything it learns (radio state, RSSI
-// changes, connection and GATT outcomes) is posted back to the main loop, so
-// the delegate only ever runs there. Scanning is Adapter1 discovery with a
+// All D-Bus traffic happens on the system bus worker's thread: operations
+// called on the main loop are queued to it, and everything it learns (radio
+// state, RSSI changes, connection and GATT outcomes) is posted back to the
+// main loop, so the delegate only ever runs there. Scanning is Adapter1 discovery with a
 // filter on the target's service UUIDs (LE only, with duplicate reports);
 // advertisements are Device1 RSSI changes. Without the system bus, bluetoothd
 // or an adapter the radio reads as powered off, and the backend picks each of
 // them up as soon as it appears (the bus is looked for again every second,
 // also after it went away).
-class BluezBluetoothCentral final : public BluetoothCentral {
+class BluezBluetoothCentral final : public BluetoothCentral, private DBusClient::Listener {
 public:
-    explicit BluezBluetoothCentral(RunLoop& loop);
+    explicit BluezBluetoothCentral(DBusWorker& systemBus);
     ~BluezBluetoothCentral() override;
     BluezBluetoothCentral(const BluezBluetoothCentral&) = delete;
     BluezBluetoothCentral& operator=(const BluezBluetoothCentral&) = delete;
@@ -56,19 +51,14 @@ public:
                         bool enabled) override;
 
 private:
-    using Command = std::function<void()>;
-
     // --- main loop side ---
     void toMain(std::function<void(BluezBluetoothCentral&)> work);
-    void toBus(Command command);
     void applyRadioState(BluetoothRadioState state);
     void markDisconnected(const PeripheralId& peripheral, const OptionalBluetoothError& error);
 
-    RunLoop& loop_;
     BluetoothCentralDelegate* delegate_ = nullptr;
     BluetoothRadioState state_ = BluetoothRadioState::unknown;
     std::map<PeripheralId, PeripheralConnectionState> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // --- D-Bus thread side ---
     struct Device {
@@ -80,12 +70,9 @@ private:
         std::string parent;  // the device of a service, the service of a characteristic
     };
 
-    void run();
-    bool connectBus();
-    void pumpBus();
-    void waitForWake(int timeoutMs);
-    void drainWake();
-    void runCommands();
+    void busConnected() override;
+    void busUnavailable(const std::string& reason, bool lost) override;
+    void stopDiscovering();
     void loadManagedObjects();
     void onSignal(sdbus::Message& message);
     void onOwnerChanged(sdbus::Message& message);
@@ -99,12 +86,9 @@ private:
     sdbus::IProxy& proxy(const std::string& path);
     std::string deviceOfCharacteristic(const std::string& characteristic) const;
 
-    std::unique_ptr<sdbus::IConnection> bus_;
-    std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
     std::string adapter_;
     bool adapterPowered_ = false;
     bool bluezMissingLogged_ = false;
-    bool busMissingLogged_ = false;
     std::vector<BluetoothUuid> wantedScan_;
     bool scanWanted_ = false;
     bool duplicates_ = true;
@@ -115,12 +99,8 @@ private:
     std::map<std::string, std::vector<BluetoothUuid>> pendingServiceDiscovery_;
     std::set<std::string> notifying_;
 
-    // --- between the two ---
-    std::mutex commandsMutex_;
-    std::deque<Command> commands_;
-    int wakeFd_ = -1;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    // Last: it detaches before the state above goes.
+    DBusClient bus_;
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include "platform/Platform.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
+#include "platform/linux/DBusWorker.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
@@ -21,7 +22,20 @@ private:
 
 public:
     LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
-        : loop_(loop), clock_(clock), shell_(shell), instances(demoMode), push(loop), http(loop), bluetooth(loop) {}
+        : loop_(loop),
+          clock_(clock),
+          shell_(shell),
+          systemBus(loop, DBusWorker::Bus::system),
+          sessionBus(loop, DBusWorker::Bus::session),
+          instances(demoMode),
+          push(loop),
+          http(loop),
+          bluetooth(systemBus) {}
+
+    // One connection per bus, shared by the backends on it; they go first.
+    // A worker starts its thread only once a backend attaches.
+    DBusWorker systemBus;
+    DBusWorker sessionBus;
 
     LinuxHostInfo host;
     ProcRunningInstances instances;

@@ -1,10 +1,6 @@
 #include "platform/linux/BluezBluetoothCentral.hpp"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,12 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/PrivateBusDaemon.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "proximity/NotificationRecorder.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
-
-extern char** environ;
 
 namespace corvane {
 namespace {
@@ -31,30 +26,6 @@ constexpr const char* kPython = "/usr/bin/python3";  // Debian's, which has dbus
 constexpr std::string_view kPhoneService = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
 constexpr const char* kSecret = "a3c1e5f7092b4d6f8e0a1c3e5f7092b4";
 const std::string kPeer = std::string(CORVANE_SOURCE_DIR) + "/tests/platform/linux/bluez_peer.py";
-
-pid_t spawn(std::vector<std::string> argv, int stdoutFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    // The mock reports every call it serves, arguments included; none of it
-    // belongs in the test's output.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (stdoutFd < 0) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void stop(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-}
 
 // Runs the peer helper; returns its standard output, or none if it failed.
 std::optional<std::string> peer(const std::string& arguments) {
@@ -70,34 +41,23 @@ std::optional<std::string> peer(const std::string& arguments) {
 // A private bus standing in for the system bus (at `address`, or wherever
 // the daemon chooses), with the BlueZ mock on it and the phone set up.
 struct PrivateBluez {
-    pid_t daemon = -1;
+    testing::PrivateBusDaemon daemon;
     pid_t mock = -1;
 
     void start(const std::string& address = {}) {
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        std::vector<std::string> argv = {"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                         "--nopidfile", "--print-address=1"};
-        if (!address.empty()) argv.push_back("--address=" + address);
-        daemon = spawn(argv, pipeFds[1]);
-        ::close(pipeFds[1]);
-        ASSERT_GT(daemon, 0);
-        std::string printed;
-        char c;
-        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') printed += c;
-        ::close(pipeFds[0]);
+        const std::string printed = daemon.start(address);
         ASSERT_FALSE(printed.empty());
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", printed.c_str(), 1);
 
-        mock = spawn({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"}, -1);
+        mock = testing::spawnQuiet({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"});
         ASSERT_GT(mock, 0);
         ASSERT_TRUE(peer("wait")) << "the BlueZ mock did not come up";
         ASSERT_TRUE(peer("setup " + std::string(kPhoneService) + " " + kSecret));
     }
     // The bus daemon goes first, as when the system bus itself ends.
     void stopAll() {
-        stop(daemon);
-        stop(mock);
+        daemon.stop();
+        testing::stopProcess(mock);
     }
 };
 
@@ -175,7 +135,8 @@ protected:
     VirtualRunLoop loop;
     NotificationCenter center;
     NotificationRecorder recorder{center};
-    BluezBluetoothCentral central{loop};
+    DBusWorker systemBus{loop, DBusWorker::Bus::system};
+    BluezBluetoothCentral central{systemBus};
     BLECentralService service{central, center, loop, loop};
 };
 
@@ -237,7 +198,8 @@ TEST(BluezBusLossTest, RadioReadsOffWhileTheBusIsGoneAndComesBackWithIt) {
 
     testing::LogCapture log;
     VirtualRunLoop loop;
-    BluezBluetoothCentral central{loop};
+    DBusWorker systemBus{loop, DBusWorker::Bus::system};
+    BluezBluetoothCentral central{systemBus};
     auto pumpUntil = [&](auto done) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!done()) {

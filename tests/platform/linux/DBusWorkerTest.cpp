@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/linux/DBusClient.hpp"
+#include "platform/linux/DBusWorker.hpp"
+#include "platform/linux/PrivateBusDaemon.hpp"
+#include "support/VirtualRunLoop.hpp"
+#include "testing/LogCapture.hpp"
+#include "testing/TempFolder.hpp"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+
+constexpr const char* kDBus = "org.freedesktop.DBus";
+constexpr const char* kDBusPath = "/org/freedesktop/DBus";
+constexpr const char* kPeerName = "org.corvane.WorkerPeer";
+constexpr const char* kPeerPath = "/org/corvane/WorkerPeer";
+constexpr const char* kPeerInterface = "org.corvane.WorkerPeer";
+constexpr const char* kDisconnected = "org.freedesktop.DBus.Error.Disconnected";
+
+// One backend as the worker sees it: everything it hears reaches `events` in
+// order, on the main loop.
+class Probe final : public DBusClient::Listener {
+  public:
+    // With `watched`, it also hears that name appear on the bus.
+    explicit Probe(DBusWorker& worker, const std::string& watched = {})
+        : client(worker, *this, matchesFor(watched)) {
+        client.attach();
+    }
+
+    void busConnected() override { post("connected"); }
+    void busUnavailable(const std::string&, bool lost) override { post(lost ? "lost" : "missing"); }
+
+    // Asks the bus daemon for its id; hears "answered" or the error's name.
+    void askBus() {
+        client.toBus([this] {
+            try {
+                std::string id;
+                client.proxy(kDBus, kDBusPath)
+                    .callMethod("GetId")
+                    .onInterface(kDBus)
+                    .storeResultsTo(id);
+                post(id.empty() ? "empty id" : "answered");
+            } catch (const sdbus::Error& error) {
+                post(error.getName());
+            }
+        });
+    }
+    // Hears the connection's unique name.
+    void askWhoAmI() {
+        client.toBus([this] {
+            post("me " + client.proxy(kDBus, kDBusPath).getConnection().getUniqueName());
+        });
+    }
+
+    void post(std::string event) {
+        client.toMain([this, event = std::move(event)] { events.push_back(event); });
+    }
+
+    Events events;
+    DBusClient client;
+
+  private:
+    std::vector<DBusClient::Match> matchesFor(const std::string& watched) {
+        if (watched.empty()) return {};
+        return {
+            {"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+             "member='NameOwnerChanged',arg0='" +
+                 watched + "'",
+             [this](sdbus::Message& message) {
+                 std::string name, oldOwner, newOwner;
+                 message >> name >> oldOwner >> newOwner;
+                 post(newOwner.empty() ? "gone " + name : "appeared " + name);
+             }}};
+    }
+};
+
+// The other end: a connection of the test's own that owns kPeerName and
+// answers Echo once its event loop runs.
+struct Peer {
+    explicit Peer(const std::string& address)
+        : connection(sdbus::createSessionBusConnectionWithAddress(address)),
+          object(sdbus::createObject(*connection, kPeerPath)) {
+        object->registerMethod("Echo")
+            .onInterface(kPeerInterface)
+            .implementedAs([this](const std::string& text) {
+                ++answered;
+                return text;
+            });
+        object->finishRegistration();
+        connection->requestName(kPeerName);
+    }
+    void serve() { connection->enterEventLoopAsync(); }
+
+    std::atomic<int> answered{0};
+    std::unique_ptr<sdbus::IConnection> connection;
+    std::unique_ptr<sdbus::IObject> object;
+};
+
+class DBusWorkerTest : public ::testing::Test {
+  protected:
+    // Runs what the worker posts until `done` holds (real time, bounded).
+    template <typename Predicate>
+    bool pumpUntil(Predicate done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            loop.waitForPosted(50ms);
+        }
+        return true;
+    }
+    bool hears(const Probe& probe, const Events& expected) {
+        return pumpUntil([&] { return probe.events.size() >= expected.size(); }) &&
+               probe.events == expected;
+    }
+
+    testing::LogCapture log;
+    testing::TempFolder folder;
+    testing::PrivateBusDaemon daemon;
+    VirtualRunLoop loop;
+};
+
+TEST_F(DBusWorkerTest, ClientsShareOneConnectionAndEachHearsItsOwnSignalsAndReplies) {
+    const std::string address = daemon.start();
+    ASSERT_FALSE(address.empty());
+    DBusWorker worker{loop, address};
+
+    Probe watcher{worker, kPeerName};
+    ASSERT_TRUE(hears(watcher, {"connected"})) << ::testing::PrintToString(watcher.events);
+    watcher.askBus();
+    ASSERT_TRUE(hears(watcher, {"connected", "answered"}));
+
+    // Attached while the connection is open: it hears so at once.
+    Probe other{worker};
+    ASSERT_TRUE(hears(other, {"connected"}));
+    watcher.askWhoAmI();
+    other.askWhoAmI();
+    ASSERT_TRUE(pumpUntil([&] { return watcher.events.size() == 3 && other.events.size() == 2; }));
+    EXPECT_EQ(watcher.events[2], other.events[1]);
+
+    Peer peer{address};
+    ASSERT_TRUE(hears(watcher, {"connected", "answered", watcher.events[2],
+                                std::string("appeared ") + kPeerName}));
+
+    watcher.client.toBus([&watcher] {
+        watcher.client.proxy(kDBus, kDBusPath)
+            .callMethodAsync("NameHasOwner")
+            .onInterface(kDBus)
+            .withArguments(std::string(kPeerName))
+            .uponReplyInvoke([&watcher](const sdbus::Error* error, bool owned) {
+                watcher.post(error != nullptr ? error->getName() : owned ? "owned" : "not owned");
+            });
+    });
+    ASSERT_TRUE(pumpUntil([&] { return watcher.events.size() == 5; }));
+    EXPECT_EQ(watcher.events[4], "owned");
+
+    // The signal went to the client that asked for it only.
+    other.askBus();
+    EXPECT_TRUE(hears(other, {"connected", other.events[1], "answered"}));
+}
+
+// The one test of the bus going away: missing at first, there, gone, back.
+TEST_F(DBusWorkerTest, ClientsHearTheBusMissingLostAndBackAndTheirMatchesComeBackWithIt) {
+    const std::string socket = (folder / "bus").string();
+    const std::string address = "unix:path=" + socket;
+    DBusWorker worker{loop, address};
+
+    Probe watcher{worker, kPeerName};
+    ASSERT_TRUE(hears(watcher, {"missing"}));
+    watcher.askBus();  // fails at once rather than waiting for the bus
+    ASSERT_TRUE(hears(watcher, {"missing", kDisconnected}));
+
+    ASSERT_FALSE(daemon.start(address).empty());
+    ASSERT_TRUE(hears(watcher, {"missing", kDisconnected, "connected"}));
+
+    daemon.stop();
+    ASSERT_TRUE(hears(watcher, {"missing", kDisconnected, "connected", "lost"}));
+    watcher.askBus();
+    ASSERT_TRUE(hears(watcher, {"missing", kDisconnected, "connected", "lost", kDisconnected}));
+
+    ::unlink(socket.c_str());
+    ASSERT_FALSE(daemon.start(address).empty());
+    // Once per outage: the failed attempts while it was gone said nothing more.
+    ASSERT_TRUE(hears(watcher,
+                      {"missing", kDisconnected, "connected", "lost", kDisconnected, "connected"}));
+
+    Peer peer{address};
+    watcher.askBus();
+    EXPECT_TRUE(pumpUntil([&] { return watcher.events.size() == 8; }));
+    const Events tail(watcher.events.begin() + 6, watcher.events.end());
+    EXPECT_EQ(tail, (Events{std::string("appeared ") + kPeerName, "answered"}));
+}
+
+// Detaching (a backend being destroyed) with work queued and calls pending:
+// none of it runs afterwards, on either thread.
+TEST_F(DBusWorkerTest, NothingOfADetachedClientRunsAfterwards) {
+    const std::string address = daemon.start();
+    ASSERT_FALSE(address.empty());
+    DBusWorker worker{loop, address};
+    Peer peer{address};  // not answering yet
+
+    auto probe = std::make_unique<Probe>(worker);
+    ASSERT_TRUE(hears(*probe, {"connected"}));
+
+    constexpr int kQueued = 200;
+    std::atomic<bool> gone{false};
+    std::atomic<int> ran{0}, ranAfter{0}, replies{0};
+    int postedRunAfter = 0;  // main thread
+    std::promise<void> firstRan;
+    for (int i = 0; i < kQueued; ++i) {
+        probe->client.toBus([&, client = &probe->client, i] {
+            if (gone) ++ranAfter;
+            ++ran;
+            client->proxy(kPeerName, kPeerPath)
+                .callMethodAsync("Echo")
+                .onInterface(kPeerInterface)
+                .withArguments(std::string("queued"))
+                .uponReplyInvoke([&](const sdbus::Error*, const std::string&) { ++replies; });
+            client->toMain([&] {
+                if (gone) ++postedRunAfter;
+            });
+            if (i == 0) firstRan.set_value();
+        });
+    }
+    // At least one call pending and one result posted and not yet run.
+    firstRan.get_future().wait();
+    probe.reset();
+    gone = true;
+    const int issued = ran;
+
+    // Every pending call is answered now; a second client's call to the same
+    // peer is answered after them, so its reply means theirs were handled.
+    peer.serve();
+    Probe after{worker};
+    after.client.toBus([&after] {
+        std::string echoed;
+        after.client.proxy(kPeerName, kPeerPath)
+            .callMethod("Echo")
+            .onInterface(kPeerInterface)
+            .withArguments(std::string("after"))
+            .storeResultsTo(echoed);
+        after.post(echoed);
+    });
+    ASSERT_TRUE(hears(after, {"connected", "after"}));
+    loop.runUntilIdle();
+
+    EXPECT_EQ(peer.answered, issued + 1);
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(ranAfter, 0);
+    EXPECT_EQ(postedRunAfter, 0);
+    EXPECT_LE(issued, kQueued);
+}
+
+TEST_F(DBusWorkerTest, WorkThatThrowsIsLoggedAndTheWorkerGoesOn) {
+    DBusWorker worker{loop, "unix:path=" + (folder / "nobody").string()};
+    Probe probe{worker};
+    ASSERT_TRUE(hears(probe, {"missing"}));
+
+    probe.client.toBus([] { throw std::runtime_error("a backend's fault"); });
+    probe.askBus();
+    EXPECT_TRUE(hears(probe, {"missing", kDisconnected}));
+    EXPECT_TRUE(log.contains("error no controlado -- a backend's fault"));
+}
+
+}  // namespace
+}  // namespace corvane
