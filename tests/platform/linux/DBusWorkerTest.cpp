@@ -197,10 +197,11 @@ TEST_F(DBusWorkerTest, ClientsHearTheBusMissingLostAndBackAndTheirMatchesComeBac
                       {"missing", kDisconnected, "connected", "lost", kDisconnected, "connected"}));
 
     Peer peer{address};
+    ASSERT_TRUE(hears(watcher, {"missing", kDisconnected, "connected", "lost", kDisconnected,
+                                "connected", std::string("appeared ") + kPeerName}));
     watcher.askBus();
     EXPECT_TRUE(pumpUntil([&] { return watcher.events.size() == 8; }));
-    const Events tail(watcher.events.begin() + 6, watcher.events.end());
-    EXPECT_EQ(tail, (Events{std::string("appeared ") + kPeerName, "answered"}));
+    EXPECT_EQ(watcher.events.back(), "answered");
 }
 
 // Detaching (a backend being destroyed) with work queued and calls pending:
@@ -210,57 +211,70 @@ TEST_F(DBusWorkerTest, NothingOfADetachedClientRunsAfterwards) {
     ASSERT_FALSE(address.empty());
     DBusWorker worker{loop, address};
     Peer peer{address};  // not answering yet
-
+    Probe holder{worker};
     auto probe = std::make_unique<Probe>(worker);
     ASSERT_TRUE(hears(*probe, {"connected"}));
+    ASSERT_TRUE(hears(holder, {"connected"}));
 
-    constexpr int kQueued = 200;
     std::atomic<bool> gone{false};
-    std::atomic<int> ran{0}, ranAfter{0}, replies{0};
+    std::atomic<int> replies{0}, queuedRan{0};
     int postedRunAfter = 0;  // main thread
-    std::promise<void> firstRan;
-    for (int i = 0; i < kQueued; ++i) {
-        probe->client.toBus([&, client = &probe->client, i] {
-            if (gone) ++ranAfter;
-            ++ran;
+
+    // Calls waiting for the peer, and results posted but not yet run.
+    constexpr int kPending = 3;
+    std::promise<void> issued;
+    probe->client.toBus([&, client = &probe->client] {
+        for (int i = 0; i < kPending; ++i) {
             client->proxy(kPeerName, kPeerPath)
                 .callMethodAsync("Echo")
                 .onInterface(kPeerInterface)
-                .withArguments(std::string("queued"))
+                .withArguments(std::string("pending"))
                 .uponReplyInvoke([&](const sdbus::Error*, const std::string&) { ++replies; });
             client->toMain([&] {
                 if (gone) ++postedRunAfter;
             });
-            if (i == 0) firstRan.set_value();
-        });
-    }
-    // At least one call pending and one result posted and not yet run.
-    firstRan.get_future().wait();
-    probe.reset();
-    gone = true;
-    const int issued = ran;
+        }
+        issued.set_value();
+    });
+    issued.get_future().wait();
 
-    // Every pending call is answered now; a second client's call to the same
-    // peer is answered after them, so its reply means theirs were handled.
+    // Work still queued: the worker is held until the queue lets go of it,
+    // which only dropping that work does (bounded, should it never happen).
+    std::promise<void> released;
+    struct Key {
+        explicit Key(std::promise<void>& promise) : released(promise) {}
+        ~Key() { released.set_value(); }
+        std::promise<void>& released;
+    };
+    holder.client.toBus([gate = released.get_future().share()] { gate.wait_for(10s); });
+    {
+        auto key = std::make_shared<Key>(released);
+        for (int i = 0; i < 100; ++i) probe->client.toBus([key, &queuedRan] { ++queuedRan; });
+    }
+    probe->client.detach();
+    gone = true;
+
+    // The peer answers the pending calls, then a call of another client;
+    // replies come back in order, so hearing the last means the others were
+    // handled (and dropped).
     peer.serve();
-    Probe after{worker};
-    after.client.toBus([&after] {
-        std::string echoed;
-        after.client.proxy(kPeerName, kPeerPath)
-            .callMethod("Echo")
+    holder.client.toBus([&holder] {
+        holder.client.proxy(kPeerName, kPeerPath)
+            .callMethodAsync("Echo")
             .onInterface(kPeerInterface)
             .withArguments(std::string("after"))
-            .storeResultsTo(echoed);
-        after.post(echoed);
+            .uponReplyInvoke([&holder](const sdbus::Error* error, const std::string& echoed) {
+                holder.post(error != nullptr ? error->getName() : echoed);
+            });
     });
-    ASSERT_TRUE(hears(after, {"connected", "after"}));
+    ASSERT_TRUE(hears(holder, {"connected", "after"}));
     loop.runUntilIdle();
 
-    EXPECT_EQ(peer.answered, issued + 1);
+    EXPECT_EQ(peer.answered, kPending + 1);
     EXPECT_EQ(replies, 0);
-    EXPECT_EQ(ranAfter, 0);
+    EXPECT_EQ(queuedRan, 0);
     EXPECT_EQ(postedRunAfter, 0);
-    EXPECT_LE(issued, kQueued);
+    EXPECT_EQ(probe->events, (Events{"connected"}));
 }
 
 TEST_F(DBusWorkerTest, WorkThatThrowsIsLoggedAndTheWorkerGoesOn) {
