@@ -19,15 +19,17 @@ namespace corvane {
 
 // The Bluetooth central on BlueZ, over the system D-Bus (sdbus-c++).
 //
-// All D-Bus traffic happens on the system bus worker's thread: operations
-// called on the main loop are queued to it, and everything it learns (radio
-// state, RSSI changes, connection and GATT outcomes) is posted back to the
-// main loop, so the delegate only ever runs there. Scanning is Adapter1 discovery with a
+// All D-Bus traffic happens on the system bus worker's thread, shared with
+// the other system bus backends: operations called on the main loop are
+// queued to it, and everything it learns (radio state, RSSI changes,
+// connection and GATT outcomes) is posted back to the main loop, so the
+// delegate only ever runs there. Scanning is Adapter1 discovery with a
 // filter on the target's service UUIDs (LE only, with duplicate reports);
 // advertisements are Device1 RSSI changes. Without the system bus, bluetoothd
 // or an adapter the radio reads as powered off, and the backend picks each of
-// them up as soon as it appears (the bus is looked for again every second,
-// also after it went away).
+// them up as soon as it appears (the worker looks for the bus again every
+// second, also after it went away, and the discovery filter is set again on
+// every new connection).
 class BluezBluetoothCentral final : public BluetoothCentral, private DBusClient::Listener {
 public:
     explicit BluezBluetoothCentral(DBusWorker& systemBus);
