@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/linux/DBusClient.hpp"
 #include "support/Log.hpp"
@@ -94,9 +95,16 @@ void DBusWorker::enqueue(const DBusClient* client, Work work) {
 }
 
 void DBusWorker::purge(const DBusClient* client) {
-    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
-                               [client](const Job& job) { return job.client == client; }),
-                jobs_.end());
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        const auto kept = std::stable_partition(
+            jobs_.begin(), jobs_.end(), [client](const Job& job) { return job.client != client; });
+        std::move(kept, jobs_.end(), std::back_inserter(dropped));
+        jobs_.erase(kept, jobs_.end());
+    }
+    // What the dropped work holds is let go of here, outside the lock: it may
+    // queue work of its own on the way out.
 }
 
 void DBusWorker::detach(DBusClient& client, Work last) {
@@ -105,10 +113,10 @@ void DBusWorker::detach(DBusClient& client, Work last) {
         finishDetach(client, last);
         return;
     }
+    purge(&client);
     bool finished = false;
     {
         std::lock_guard lock(mutex_);
-        purge(&client);
         // Ahead of everything else: nothing more of this client runs anyway.
         jobs_.push_front(Job{nullptr, [this, &client, &finished, &last] {
                                  finishDetach(client, last);
@@ -125,16 +133,10 @@ void DBusWorker::detach(DBusClient& client, Work last) {
 // --- worker thread ----------------------------------------------------------
 
 void DBusWorker::finishDetach(DBusClient& client, const Work& last) {
-    {
-        std::lock_guard lock(mutex_);
-        purge(&client);
-    }
+    purge(&client);
     if (last) guarded(last);
-    {
-        // Work the client queued while it was finishing.
-        std::lock_guard lock(mutex_);
-        purge(&client);
-    }
+    // Work the client queued while it was finishing.
+    purge(&client);
     client.closed();
     clients_.erase(std::remove(clients_.begin(), clients_.end(), &client), clients_.end());
 }

@@ -69,7 +69,7 @@ class DBusWorker {
     // Drops the client's queued work, runs `last` on the worker thread and
     // forgets the client; returns once that is done.
     void detach(DBusClient& client, Work last);
-    void purge(const DBusClient* client);  // with mutex_ held
+    void purge(const DBusClient* client);
 
     // --- worker thread ---
     void run();
