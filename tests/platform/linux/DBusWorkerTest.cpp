@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -275,6 +279,42 @@ TEST_F(DBusWorkerTest, NothingOfADetachedClientRunsAfterwards) {
     EXPECT_EQ(queuedRan, 0);
     EXPECT_EQ(postedRunAfter, 0);
     EXPECT_EQ(probe->events, (Events{"connected"}));
+}
+
+// Something listens at the address but never speaks D-Bus, so every attempt
+// to reach the bus is one accepted connection, closed at once.
+TEST_F(DBusWorkerTest, AMissingBusIsLookedForAboutOnceASecond) {
+    const std::string path = (folder / "mute").string();
+    DBusWorker worker{loop, "unix:path=" + path};
+    struct Listener {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // First to go: attempts waiting to be accepted then fail at once.
+        ~Listener() { ::close(fd); }
+    } listener;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.fd, 16), 0);
+
+    Probe probe{worker};
+    int attempts = 0;
+    const auto end = std::chrono::steady_clock::now() + 2500ms;
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now()) {
+        pollfd fd{listener.fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+        const int accepted = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted < 0) continue;
+        ++attempts;
+        ::close(accepted);
+    }
+    // At about 0, 1 and 2 seconds; a retry loop without a pause makes hundreds.
+    EXPECT_GE(attempts, 2);
+    EXPECT_LE(attempts, 5);
+    EXPECT_TRUE(hears(probe, {"missing"}));
 }
 
 TEST_F(DBusWorkerTest, WorkThatThrowsIsLoggedAndTheWorkerGoesOn) {
