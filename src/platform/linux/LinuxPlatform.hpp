@@ -32,8 +32,9 @@ public:
           http(loop),
           bluetooth(systemBus) {}
 
-    // One connection per bus, shared by the backends on it; they go first.
-    // A worker starts its thread only once a backend attaches.
+    // One connection per bus, shared by the backends on it, which are
+    // declared after them so that they detach before their worker ends. A
+    // worker starts its thread only once a backend attaches.
     DBusWorker systemBus;
     DBusWorker sessionBus;
 
