@@ -38,7 +38,9 @@ class DBusWorker {
     enum class Bus { system, session };
 
     DBusWorker(RunLoop& loop, Bus bus);
-    // A bus at a given address (a private bus daemon).
+    // A bus at a given address (a private bus daemon). sdbus-c++ 1.2 leaks
+    // a little memory on every failed attempt to reach such an address, so
+    // the application itself uses the two buses above.
     DBusWorker(RunLoop& loop, std::string address);
     ~DBusWorker();
     DBusWorker(const DBusWorker&) = delete;
