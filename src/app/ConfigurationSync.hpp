@@ -9,7 +9,7 @@ namespace corvane {
 // service: registration after the subsystems have started, a poll at once
 // when it succeeds, and the push token once the platform hands one out.
 class ConfigurationSync {
-public:
+  public:
     virtual ~ConfigurationSync() = default;
     virtual void registerDevice(const std::string& targetType, const std::string& deviceName,
                                 const std::string& appVersion,

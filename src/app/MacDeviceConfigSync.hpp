@@ -7,7 +7,7 @@ namespace corvane {
 
 // The device-record coordinator as the start sequence and the launch see it.
 class MacDeviceConfigSync final : public ConfigurationSync {
-public:
+  public:
     explicit MacDeviceConfigSync(MacDeviceConfigService& service) : service_(service) {}
 
     void registerDevice(const std::string& targetType, const std::string& deviceName,
@@ -18,7 +18,7 @@ public:
     void fetchConfig() override { service_.fetchConfig(); }
     void sendPendingPushToken() override { service_.sendPendingPushToken(); }
 
-private:
+  private:
     MacDeviceConfigService& service_;
 };
 

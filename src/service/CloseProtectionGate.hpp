@@ -13,7 +13,7 @@ class Prompts;
 // (switching supervision off, threshold changes, quitting, confirming a
 // remote unlock) goes through this one check. Main thread.
 class CloseProtectionGate {
-public:
+  public:
     CloseProtectionGate(const CloseProtectionPasswordSource& source, Prompts& prompts,
                         const Localization& localization)
         : source_(source), prompts_(prompts), localization_(localization) {}
@@ -23,7 +23,7 @@ public:
     // told to the user.
     bool confirm(L10nKey title, L10nKey body);
 
-private:
+  private:
     const CloseProtectionPasswordSource& source_;
     Prompts& prompts_;
     const Localization& localization_;

@@ -14,9 +14,8 @@ template <typename T>
 void completeLater(RunLoop& loop, const WeakGuard& guard, std::function<void(T)> completion,
                    T value) {
     if (!completion) return;
-    loop.post(guard([completion = std::move(completion), value = std::move(value)] {
-        completion(value);
-    }));
+    loop.post(guard(
+        [completion = std::move(completion), value = std::move(value)] { completion(value); }));
 }
 
 }  // namespace corvane

@@ -11,7 +11,7 @@ struct DeviceConfiguration;
 // that order is what each one may rely on (the remote requests, say, see the
 // flags already updated and the phone not yet cached). Main thread.
 class ConfigurationConsumer {
-public:
+  public:
     virtual ~ConfigurationConsumer() = default;
     // Sync starts (launch with a user, login): before the first poll is sent.
     virtual void syncStarted() {}

@@ -50,8 +50,8 @@ void ConfigurationFlags::set(std::string_view cacheKey, std::string_view member,
     c_.defaults.set(cacheKey, value);
     const std::int64_t id = c_.record.macDeviceId();
     if (id < 1) return;
-    c_.client.postJSON("devices/update_config.php", {{"mac_device_id", id}, {std::string(member), value}},
-                       [](JsonReply) {});
+    c_.client.postJSON("devices/update_config.php",
+                       {{"mac_device_id", id}, {std::string(member), value}}, [](JsonReply) {});
 }
 
 void ConfigurationFlags::setRequireUnlockConfirmation(bool value) {

@@ -17,7 +17,7 @@ class ServiceClient;
 // they change) and changed on this computer with an upload to the service.
 // Main thread only.
 class ConfigurationFlags final : public ConfigurationConsumer {
-public:
+  public:
     static constexpr std::string_view requireUnlockConfirmationKey =
         "corvane.cachedRequireUnlockConfirmation";
     static constexpr std::string_view supervisionEnabledKey = "corvane.cachedSupervisionEnabled";
@@ -51,7 +51,7 @@ public:
 
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
 
-private:
+  private:
     void set(std::string_view cacheKey, std::string_view member, bool value);
 
     Collaborators c_;

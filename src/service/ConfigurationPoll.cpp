@@ -57,7 +57,8 @@ void ConfigurationPoll::noteReachability(const JsonReply& reply) {
     const auto* error = reply.error();
     if (error && serviceReachable_) {
         serviceReachable_ = false;
-        logLine(std::string(kLog) + "servicio no disponible; se sigue con la configuración guardada -- " +
+        logLine(std::string(kLog) +
+                "servicio no disponible; se sigue con la configuración guardada -- " +
                 (error->isInvalidReply() ? std::string("respuesta no válida") : error->detail));
     } else if (!error && !serviceReachable_) {
         serviceReachable_ = true;

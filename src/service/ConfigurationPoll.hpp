@@ -21,7 +21,7 @@ class ServiceClient;
 // so two overlapping polls are handled one after the other, never
 // interleaved. Main thread only.
 class ConfigurationPoll {
-public:
+  public:
     static constexpr double syncInterval = 3.0;  // seconds
 
     ConfigurationPoll(ServiceClient& client, const DeviceRecord& record, RunLoop& loop,
@@ -39,7 +39,7 @@ public:
     // One poll now, when the desktop is registered and nobody logged out.
     void fetch();
 
-private:
+  private:
     void noteReachability(const JsonReply& reply);
     void handleReply(const JsonReply& reply, std::int64_t macDeviceId);
 

@@ -4,9 +4,13 @@
 
 namespace corvane {
 
-std::int64_t DeviceRecord::userId() const { return defaults_.integer(userIdKey, 0); }
+std::int64_t DeviceRecord::userId() const {
+    return defaults_.integer(userIdKey, 0);
+}
 
-std::int64_t DeviceRecord::macDeviceId() const { return defaults_.integer(macDeviceIdKey, 0); }
+std::int64_t DeviceRecord::macDeviceId() const {
+    return defaults_.integer(macDeviceIdKey, 0);
+}
 
 json::Value DeviceRecord::callerFields() const {
     return {{"caller_type", "mac"},

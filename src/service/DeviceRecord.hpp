@@ -14,7 +14,7 @@ class Preferences;
 // that names the desktop or its owner reads them here, at the moment it is
 // sent, so a login or a registration in between is always seen.
 class DeviceRecord {
-public:
+  public:
     static constexpr std::string_view userIdKey = "corvane.userId";
     static constexpr std::string_view macDeviceIdKey = "corvane.macDeviceId";
     static constexpr std::string_view sessionTokenKey = "corvane.sessionToken";
@@ -28,7 +28,7 @@ public:
     // proves it is the registered one.
     json::Value callerFields() const;
 
-private:
+  private:
     Preferences& defaults_;
 };
 

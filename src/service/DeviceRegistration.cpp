@@ -56,33 +56,33 @@ void DeviceRegistration::registerMac(const std::string& targetType, const std::s
         report(false);
         return;
     }
-    json::Value body = {{"user_id", user},
-                        {"name", name},
-                        {"target_type", targetType},
-                        {"hardware_uuid", hardwareUUID()},
-                        {"app_version", appVersion},
-                        {"os_version", identity_.osVersion()}};
+    json::Value body = {{"user_id", user},           {"name", name},
+                        {"target_type", targetType}, {"hardware_uuid", hardwareUUID()},
+                        {"app_version", appVersion}, {"os_version", identity_.osVersion()}};
     if (const auto existing = record_.macDeviceId(); existing > 0) body["mac_device_id"] = existing;
     const std::uint64_t request = ++newestRequest_;
-    client_.postJSON("devices/register_mac.php", body, guard_([this, request, report](JsonReply reply) {
-        if (request != newestRequest_) {
-            report(false);
-            return;
-        }
-        const auto* object = reply.object();
-        const auto id = object ? json::integerMember(*object, "mac_device_id") : std::nullopt;
-        if (!id) {
-            logLine(std::string(kLog) + "registro del equipo fallido");
-            report(false);
-            return;
-        }
-        defaults_.set(DeviceRecord::macDeviceIdKey, *id);
-        if (auto token = json::stringMember(*object, "session_token"); token && !token->empty()) {
-            defaults_.set(DeviceRecord::sessionTokenKey, std::move(*token));
-        }
-        logLine(std::string(kLog) + "equipo registrado -- mac_device_id " + std::to_string(*id));
-        report(true);
-    }));
+    client_.postJSON(
+        "devices/register_mac.php", body, guard_([this, request, report](JsonReply reply) {
+            if (request != newestRequest_) {
+                report(false);
+                return;
+            }
+            const auto* object = reply.object();
+            const auto id = object ? json::integerMember(*object, "mac_device_id") : std::nullopt;
+            if (!id) {
+                logLine(std::string(kLog) + "registro del equipo fallido");
+                report(false);
+                return;
+            }
+            defaults_.set(DeviceRecord::macDeviceIdKey, *id);
+            if (auto token = json::stringMember(*object, "session_token");
+                token && !token->empty()) {
+                defaults_.set(DeviceRecord::sessionTokenKey, std::move(*token));
+            }
+            logLine(std::string(kLog) + "equipo registrado -- mac_device_id " +
+                    std::to_string(*id));
+            report(true);
+        }));
 }
 
 }  // namespace corvane

@@ -17,7 +17,7 @@ class SystemIdentity;
 // record when it has one, and keeps the device id and session token the
 // service hands out. Main thread only.
 class DeviceRegistration {
-public:
+  public:
     DeviceRegistration(ServiceClient& client, Preferences& defaults, const DeviceRecord& record,
                        SystemIdentity& identity)
         : client_(client), defaults_(defaults), record_(record), identity_(identity) {}
@@ -30,7 +30,7 @@ public:
     void registerMac(const std::string& targetType, const std::string& name,
                      const std::string& appVersion, std::function<void(bool)> completion);
 
-private:
+  private:
     std::string hardwareUUID() const;
 
     ServiceClient& client_;

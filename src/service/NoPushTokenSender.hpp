@@ -7,7 +7,7 @@ namespace corvane {
 // No push-token report: what a build without the status reports has. The
 // token stays pending in the preferences until a sender joins.
 class NoPushTokenSender final : public PushTokenSender {
-public:
+  public:
     void sendPendingPushTokenIfNeeded() override {}
 };
 

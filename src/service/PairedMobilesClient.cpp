@@ -32,23 +32,26 @@ void PairedMobilesClient::postCallerWrite(std::string_view path, json::Value bod
         return;
     }
     body.update(record_.callerFields());
-    client_.postJSON(path, body, guard_([this, completion = std::move(completion)](JsonReply reply) {
-        // The reply's contents are not inspected: the poll that follows at
-        // once shows the service's real state, also after a refusal.
-        const bool answered = reply.object() != nullptr;
-        if (answered) poll_.fetch();
-        if (completion) completion(answered);
-    }));
+    client_.postJSON(path, body,
+                     guard_([this, completion = std::move(completion)](JsonReply reply) {
+                         // The reply's contents are not inspected: the poll that follows at
+                         // once shows the service's real state, also after a refusal.
+                         const bool answered = reply.object() != nullptr;
+                         if (answered) poll_.fetch();
+                         if (completion) completion(answered);
+                     }));
 }
 
 void PairedMobilesClient::setPaired(std::int64_t mobileDeviceId,
                                     std::function<void(bool)> completion) {
-    postCallerWrite("devices/set_paired_mobile.php",
-                    {{"mac_device_id", record_.macDeviceId()}, {"mobile_device_id", mobileDeviceId}},
-                    std::move(completion));
+    postCallerWrite(
+        "devices/set_paired_mobile.php",
+        {{"mac_device_id", record_.macDeviceId()}, {"mobile_device_id", mobileDeviceId}},
+        std::move(completion));
 }
 
-void PairedMobilesClient::remove(std::int64_t mobileDeviceId, std::function<void(bool)> completion) {
+void PairedMobilesClient::remove(std::int64_t mobileDeviceId,
+                                 std::function<void(bool)> completion) {
     postCallerWrite("devices/delete_mobile.php", {{"mobile_device_id", mobileDeviceId}},
                     std::move(completion));
 }

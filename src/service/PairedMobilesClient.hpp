@@ -21,7 +21,7 @@ class ServiceClient;
 // a poll at once, so the central learns the service's real state without
 // waiting for the next tick. Main thread only.
 class PairedMobilesClient {
-public:
+  public:
     PairedMobilesClient(ServiceClient& client, const DeviceRecord& record, RunLoop& loop,
                         ConfigurationPoll& poll)
         : client_(client), record_(record), loop_(loop), poll_(poll) {}
@@ -32,7 +32,7 @@ public:
     void setPaired(std::int64_t mobileDeviceId, std::function<void(bool)> completion);
     void remove(std::int64_t mobileDeviceId, std::function<void(bool)> completion);
 
-private:
+  private:
     void postCallerWrite(std::string_view path, json::Value body,
                          std::function<void(bool)> completion);
 

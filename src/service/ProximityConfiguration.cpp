@@ -9,7 +9,8 @@ namespace corvane {
 
 void ProximityConfiguration::syncStarted() {
     if (auto uuid = defaults_.optionalString(peripheralUUIDKey)) {
-        const double lock = defaults_.optionalDouble(lockThresholdKey).value_or(kDefaultLockThreshold);
+        const double lock =
+            defaults_.optionalDouble(lockThresholdKey).value_or(kDefaultLockThreshold);
         const double unlock =
             defaults_.optionalDouble(unlockThresholdKey).value_or(kDefaultUnlockThreshold);
         target_.setSharedSecret(defaults_.optionalString(sharedSecretKey));
@@ -29,11 +30,14 @@ void ProximityConfiguration::configurationArrived(const DeviceConfiguration& con
 
     // The central follows the reply; without a phone in it, the one it
     // already knows. A reply without a secret keeps the current secret.
-    auto uuid = config.peripheralUUID ? config.peripheralUUID : defaults_.optionalString(peripheralUUIDKey);
+    auto uuid =
+        config.peripheralUUID ? config.peripheralUUID : defaults_.optionalString(peripheralUUIDKey);
     if (config.sharedSecret) target_.setSharedSecret(config.sharedSecret);
     target_.configureTarget(std::move(uuid), lock, unlock);
 }
 
-void ProximityConfiguration::syncStopped() { target_.stopScanning(); }
+void ProximityConfiguration::syncStopped() {
+    target_.stopScanning();
+}
 
 }  // namespace corvane

@@ -14,7 +14,7 @@ class ProximityTarget;
 // while the service is away and across restarts, and handed to the
 // Bluetooth central. Main thread only.
 class ProximityConfiguration final : public ConfigurationConsumer {
-public:
+  public:
     static constexpr std::string_view peripheralUUIDKey = "corvane.cachedPeripheralUUID";
     static constexpr std::string_view lockThresholdKey = "corvane.cachedLockThreshold";
     static constexpr std::string_view unlockThresholdKey = "corvane.cachedUnlockThreshold";
@@ -29,7 +29,7 @@ public:
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
     void syncStopped() override;
 
-private:
+  private:
     Preferences& defaults_;
     ProximityTarget& target_;
 };

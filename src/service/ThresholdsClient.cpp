@@ -81,7 +81,8 @@ void ThresholdsClient::post(double lock, double unlock, bool force,
                 resolveConflict(result, lock, unlock, std::move(completion));
                 return;
             }
-            c_.defaults.set(ProximityConfiguration::lockThresholdKey, static_cast<double>(sentLock));
+            c_.defaults.set(ProximityConfiguration::lockThresholdKey,
+                            static_cast<double>(sentLock));
             c_.defaults.set(ProximityConfiguration::unlockThresholdKey,
                             static_cast<double>(sentUnlock));
             if (completion) completion(ThresholdUpdateResult::success());

@@ -23,7 +23,7 @@ class ServiceClient;
 // last configuration seen here travels with it); the user then keeps the
 // service's values or overwrites them. Main thread only.
 class ThresholdsClient final : public ConfigurationConsumer {
-public:
+  public:
     static constexpr std::string_view updatedAtKey = "corvane.thresholdsUpdatedAt";
     // Owned by the threshold settings; read here for the upload's gate.
     static constexpr std::string_view requirePasswordKey = "corvane.thresholds.requirePassword";
@@ -52,7 +52,7 @@ public:
     // Keeps the stamp a later upload is checked against.
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
 
-private:
+  private:
     void post(double lock, double unlock, bool force,
               std::function<void(ThresholdUpdateResult)> completion);
     void resolveConflict(const ThresholdUpdateResult& result, double lock, double unlock,

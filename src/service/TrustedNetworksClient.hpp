@@ -16,7 +16,7 @@ class ServiceClient;
 // The service's record of the networks this desktop trusts. The writes are
 // fire-and-forget: the list is read back whenever it is shown. Main thread.
 class TrustedNetworksClient {
-public:
+  public:
     TrustedNetworksClient(ServiceClient& client, const DeviceRecord& record, RunLoop& loop)
         : client_(client), record_(record), loop_(loop) {}
 
@@ -26,7 +26,7 @@ public:
     void add(const std::string& ssid);
     void remove(const std::string& ssid);
 
-private:
+  private:
     void postChange(std::string_view path, const std::string& ssid);
 
     ServiceClient& client_;

@@ -11,19 +11,20 @@ namespace corvane {
 // copied nor moved, since a copy would keep the original's callbacks alive.
 // Main thread only, like the callbacks it guards.
 class WeakGuard {
-public:
+  public:
     WeakGuard() = default;
     WeakGuard(const WeakGuard&) = delete;
     WeakGuard& operator=(const WeakGuard&) = delete;
 
     template <typename F>
     auto operator()(F f) const {
-        return [weak = std::weak_ptr<const Token>(token_), f = std::move(f)](auto&&... args) mutable {
-            if (!weak.expired()) f(std::forward<decltype(args)>(args)...);
-        };
+        return
+            [weak = std::weak_ptr<const Token>(token_), f = std::move(f)](auto&&... args) mutable {
+                if (!weak.expired()) f(std::forward<decltype(args)>(args)...);
+            };
     }
 
-private:
+  private:
     struct Token {};
     std::shared_ptr<const Token> token_ = std::make_shared<const Token>();
 };

@@ -14,7 +14,7 @@ class RunLoop;
 // reason on failure); typing the password on success joins here later.
 // Main thread only.
 class ReturnVerification {
-public:
+  public:
     ReturnVerification(BLECentralService& central, NotificationCenter& notifications, RunLoop& loop)
         : central_(central), notifications_(notifications), loop_(loop) {}
     ReturnVerification(const ReturnVerification&) = delete;
@@ -23,7 +23,7 @@ public:
     // Starts following the proximity state; later calls do nothing.
     void start();
 
-private:
+  private:
     void proximityChanged(const Notification& notification);
     void verify();
 

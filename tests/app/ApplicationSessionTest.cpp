@@ -21,7 +21,7 @@ constexpr const char* kPassword = "secreto-de-prueba";
 constexpr const char* kPhone = "8D2F4A10-3C7B-4E21-9A55-0B1C2D3E4F50";
 
 class ApplicationSessionTest : public ::testing::Test {
-protected:
+  protected:
     ApplicationSessionTest() { service.serve(sim.http); }
 
     bool loggedIn(std::optional<AuthService::Outcome>& outcome) {

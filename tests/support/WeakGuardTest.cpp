@@ -1,10 +1,10 @@
-#include "support/WeakGuard.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "support/WeakGuard.hpp"
 
 namespace corvane {
 namespace {
