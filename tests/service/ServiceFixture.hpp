@@ -104,12 +104,9 @@ protected:
     RecordingTarget target;
     NoPushTokenSender noPushToken;
     ServiceClient client{http, ServiceEndpoint(kBase)};
-    // What the configuration service of these tests is built from; a test
-    // that needs other reply consumers or a push-token sender builds its own.
-    MacDeviceConfigService::Collaborators collaborators() {
-        return {client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken};
-    }
-    MacDeviceConfigService config{collaborators()};
+    // A test that needs reply consumers or a push-token sender builds its own.
+    MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
+        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken}};
     AuthService auth{client, defaults, l10n, config};
 };
 
