@@ -10,8 +10,10 @@
 #include "platform/sim/SimHttpTransport.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
+#include "service/CloseProtectionGate.hpp"
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"
+#include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/Preferences.hpp"
@@ -28,6 +30,7 @@ public:
     void configureTarget(std::optional<std::string>, double, double) override { ++configured; }
     void setThresholds(double, double) override {}
     void stopScanning() override {}
+    void resumeScanning() override {}
 };
 
 constexpr const char* kReply = R"({"status":"success","mac_device_id":3,"config":{
@@ -54,10 +57,12 @@ void BM_SteadyConfigPoll(benchmark::State& state) {
     SimPrompts prompts;
     const Localization l10n = Localization::forLanguage("en");
     NoCloseProtectionPassword closeProtection;
+    CloseProtectionGate gate(closeProtection, prompts, l10n);
     CountingTarget target;
+    NoPushTokenSender pushToken;
     ServiceClient client(http, ServiceEndpoint("https://service.test/api/v1"));
     MacDeviceConfigService config({client, defaults, notifications, loop, identity, prompts, l10n,
-                                   closeProtection, &target});
+                                   gate, target, pushToken});
     config.fetchConfig();  // the first reply fills the cache
     loop.runUntilIdle();
     const auto writes = defaults.writeCount();

@@ -1,10 +1,12 @@
 #include "app/AppDelegate.hpp"
 
 #include "app/AppLifecycleController.hpp"
+#include "app/ConfigurationSync.hpp"
 #include "app/SettingsKeys.hpp"
 #include "platform/ApplicationShell.hpp"
 #include "platform/PushRegistration.hpp"
 #include "platform/RunningInstances.hpp"
+#include "support/Hex.hpp"
 #include "support/Log.hpp"
 #include "support/Preferences.hpp"
 
@@ -15,7 +17,7 @@ AppDelegate::AppDelegate(Collaborators collaborators) : c_(collaborators) {}
 void AppDelegate::applicationDidFinishLaunching() {
     terminateOtherInstances();
     c_.shell.becomeAccessory();
-    if (c_.menuBar) c_.menuBar->start();
+    for (const auto& step : c_.launchSteps) step.start(targetType);
     c_.lifecycle.start(targetType);
     c_.push.registerForRemoteNotifications(
         [this](const Bytes& token) { didRegisterForRemoteNotifications(token); },
@@ -37,23 +39,12 @@ void AppDelegate::terminateOtherInstances() {
     }
 }
 
-std::string AppDelegate::hexToken(const Bytes& token) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(token.size() * 2);
-    for (const auto byte : token) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0f]);
-    }
-    return text;
-}
-
 void AppDelegate::didRegisterForRemoteNotifications(const Bytes& token) {
-    const std::string text = hexToken(token);
+    const std::string text = hexEncode(token, HexCase::lower);
     logLine("AppDelegate: token de push registrado (" + std::to_string(text.size()) +
             " caracteres)");
     c_.standard.set(settings::pendingPushToken, text);
-    if (c_.configurationSync) c_.configurationSync->sendPendingPushToken();
+    c_.configurationSync.sendPendingPushToken();
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& description) {

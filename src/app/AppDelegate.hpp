@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/StartList.hpp"
 #include "support/Bytes.hpp"
 
 namespace corvane {
@@ -12,7 +13,6 @@ class ConfigurationSync;
 class Preferences;
 class PushRegistration;
 class RunningInstances;
-class StartableService;
 
 enum class TerminateReply { terminateNow, cancel };
 
@@ -26,8 +26,10 @@ public:
         PushRegistration& push;
         AppLifecycleController& lifecycle;
         Preferences& standard;
-        StartableService* menuBar = nullptr;              // joins with the tray UI
-        ConfigurationSync* configurationSync = nullptr;  // joins with the service client
+        ConfigurationSync& configurationSync;
+        // Started at every launch, before the login-dependent sequence: the
+        // tray joins here.
+        StartList launchSteps = {};
     };
 
     explicit AppDelegate(Collaborators collaborators);
@@ -42,9 +44,6 @@ public:
     void didFailToRegisterForRemoteNotifications(const std::string& description);
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     TerminateReply applicationShouldTerminate();
-
-    // Lower-case hex, two digits a byte, no separators.
-    static std::string hexToken(const Bytes& token);
 
 private:
     void terminateOtherInstances();

@@ -1,49 +1,36 @@
 #include "app/AppLifecycleController.hpp"
 
-#include "app/SettingsKeys.hpp"
+#include "app/ConfigurationSync.hpp"
 #include "platform/HostInfo.hpp"
+#include "service/DeviceRecord.hpp"
 #include "support/Log.hpp"
 #include "support/Preferences.hpp"
 
 namespace corvane {
 
 AppLifecycleController::AppLifecycleController(Preferences& standard, HostInfo& host,
-                                               StartSteps steps)
-    : standard_(standard), host_(host), steps_(steps) {}
+                                               StartList steps, ConfigurationSync& sync)
+    : standard_(standard), host_(host), steps_(std::move(steps)), sync_(sync) {}
 
 void AppLifecycleController::start(const std::string& targetType,
                                    std::function<void(bool)> completion) {
-    if (standard_.integer(settings::userId, 0) < 1) {
+    if (standard_.integer(DeviceRecord::userIdKey, 0) < 1) {
         if (completion) completion(false);
         return;
     }
-    if (steps_.configurationSync) steps_.configurationSync->startConfigSync();
-    if (steps_.autoLock) steps_.autoLock->start();
-    if (steps_.autoUnlock) steps_.autoUnlock->start(targetType);
-    if (steps_.tamperSignals) steps_.tamperSignals->start();
-    if (steps_.systemMonitor) {
-        logLine("🩺 [AppLifecycleController] llamando a SystemMonitorService.start()");
-        steps_.systemMonitor->start();
+    for (const auto& step : steps_) {
+        if (!step.loggedAs.empty()) {
+            logLine("🩺 [AppLifecycleController] llamando a " + step.loggedAs + ".start()");
+        }
+        step.start(targetType);
     }
-    if (steps_.peripheralBatteries) {
-        logLine("🩺 [AppLifecycleController] llamando a PeripheralBatteryService.start()");
-        steps_.peripheralBatteries->start();
-    }
-    if (steps_.sessionLockObserver) steps_.sessionLockObserver->start();
-    if (steps_.intrusionDetection) steps_.intrusionDetection->start(targetType);
     started_ = true;
 
     const std::string deviceName = host_.localizedHostName().value_or(kFallbackDeviceName);
     const std::string version = host_.applicationVersion().value_or(kFallbackVersion);
-    ConfigurationSync* sync = steps_.configurationSync;
-    if (sync == nullptr) {
-        // Without the configuration service there is nobody to register with.
-        if (completion) completion(false);
-        return;
-    }
-    sync->registerDevice(targetType, deviceName, version,
-                         [sync, completion = std::move(completion)](bool success) {
-                             if (success) sync->fetchConfig();
+    sync_.registerDevice(targetType, deviceName, version,
+                         [this, completion = std::move(completion)](bool success) {
+                             if (success) sync_.fetchConfig();
                              if (completion) completion(success);
                          });
 }

@@ -3,34 +3,37 @@
 #include <functional>
 #include <string>
 
-#include "app/StartSteps.hpp"
+#include "app/StartList.hpp"
 
 namespace corvane {
 
+class ConfigurationSync;
 class HostInfo;
 class Preferences;
 
-// Starts the long-lived services, in a fixed order, once a user is logged in.
-// Main thread only.
+// Once a user is logged in: starts the long-lived subsystems in the order of
+// its start list, then registers this computer with the service. Main
+// thread only.
 class AppLifecycleController {
 public:
     static constexpr const char* kFallbackDeviceName = "Linux";
     static constexpr const char* kFallbackVersion = "1.0";
 
-    AppLifecycleController(Preferences& standard, HostInfo& host, StartSteps steps);
+    AppLifecycleController(Preferences& standard, HostInfo& host, StartList steps,
+                           ConfigurationSync& sync);
 
-    // Runs the whole sequence on every call; services that must start only
+    // Runs the whole sequence on every call; subsystems that must start only
     // once guard themselves. The completion receives device registration's
     // success, or false at once when nobody is logged in.
     void start(const std::string& targetType, std::function<void(bool)> completion = {});
 
     bool started() const { return started_; }
-    StartSteps& steps() { return steps_; }
 
 private:
     Preferences& standard_;
     HostInfo& host_;
-    StartSteps steps_;
+    const StartList steps_;
+    ConfigurationSync& sync_;
     bool started_ = false;
 };
 

@@ -8,21 +8,45 @@ Application::Application(Platform platform, PreferencesStore& preferences,
       preferences_(preferences),
       localization_(std::move(localization)),
       bluetooth_(platform.bluetooth, notifications_, platform.loop, platform.clock),
+      returnVerification_(bluetooth_, notifications_, platform.loop),
       serviceClient_(platform.http, std::move(endpoint)),
+      closeProtection_(closeProtectionPassword_, platform.prompts, localization_),
       configService_(MacDeviceConfigService::Collaborators{
           serviceClient_, preferences.standard(), notifications_, platform.loop, platform.identity,
-          platform.prompts, localization_, closeProtection_}),
+          platform.prompts, localization_, closeProtection_, proximityTarget_, pushToken_}),
       auth_(serviceClient_, preferences.standard(), localization_, configService_),
-      lifecycle_(preferences.standard(), platform.host,
-                 StartSteps{.configurationSync = &configService_}),
+      lifecycle_(preferences.standard(), platform.host, startSequence(), configSync_),
       delegate_(AppDelegate::Collaborators{platform.instances, platform.shell, platform.push,
-                                           lifecycle_, preferences.standard(),
-                                           /*menuBar=*/nullptr, &configService_}) {
+                                           lifecycle_, preferences.standard(), configSync_}) {
     delegate_.targetType = kTargetType;
-    configService_.setProximityTarget(&proximityTarget_);
     platform_.shell.setTerminationPolicy([this] {
         return delegate_.applicationShouldTerminate() == TerminateReply::terminateNow;
     });
+}
+
+StartList Application::startSequence() {
+    return {
+        {[this](const std::string&) { configService_.start(); }},
+        {[this](const std::string&) { returnVerification_.start(); }},
+    };
+}
+
+AuthService::Completion Application::startingOnSuccess(AuthService::Completion completion) {
+    return [this, completion = std::move(completion)](AuthService::Outcome outcome) {
+        const bool loggedIn = outcome.displayName.has_value();
+        if (completion) completion(std::move(outcome));
+        if (loggedIn) lifecycle_.start(delegate_.targetType);
+    };
+}
+
+void Application::createAccount(const std::string& name, const std::string& email,
+                                const std::string& password, AuthService::Completion completion) {
+    auth_.registerAccount(name, email, password, startingOnSuccess(std::move(completion)));
+}
+
+void Application::logIn(const std::string& email, const std::string& password,
+                        AuthService::Completion completion) {
+    auth_.login(email, password, startingOnSuccess(std::move(completion)));
 }
 
 }  // namespace corvane

@@ -1,23 +1,34 @@
 #pragma once
 
+#include <string>
+
 #include "app/AppDelegate.hpp"
 #include "app/AppLifecycleController.hpp"
+#include "app/BLECentralTarget.hpp"
+#include "app/MacDeviceConfigSync.hpp"
+#include "app/StartList.hpp"
 #include "events/NotificationCenter.hpp"
 #include "platform/Platform.hpp"
 #include "proximity/BLECentralService.hpp"
-#include "app/BLECentralTarget.hpp"
 #include "service/AuthService.hpp"
+#include "service/CloseProtectionGate.hpp"
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"
+#include "service/NoPushTokenSender.hpp"
 #include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
 #include "support/PreferencesStore.hpp"
+#include "unlock/ReturnVerification.hpp"
 
 namespace corvane {
 
-// The composition root: owns the one instance of every service of the
-// process, in dependency order, and hands each one exactly the collaborators
-// it needs. Nothing reaches a service through a global.
+// The composition root: owns the one instance of every subsystem of the
+// process, builds each one complete with its collaborators, in dependency
+// order, and starts them from one ordered list. Nothing reaches a subsystem
+// through a global, and nothing is wired in after construction.
+//
+// Adding a subsystem: its folder, its member below (after what it needs)
+// and its entry in startSequence() when it starts with the login.
 class Application {
 public:
     static constexpr const char* kTargetType = "pro";
@@ -32,27 +43,44 @@ public:
     // The launch sequence, once the event loop runs.
     void launch() { delegate_.applicationDidFinishLaunching(); }
 
+    // What the login window offers: create an account (or log in) and, once
+    // that succeeds, run the start sequence as a launch with a user does.
+    // The completion gets the account's outcome.
+    void createAccount(const std::string& name, const std::string& email,
+                       const std::string& password, AuthService::Completion completion);
+    void logIn(const std::string& email, const std::string& password,
+               AuthService::Completion completion);
+    void logOut() { auth_.logout(); }
+
     Platform& platform() { return platform_; }
     PreferencesStore& preferences() { return preferences_; }
     NotificationCenter& notificationCenter() { return notifications_; }
-    BLECentralService& bluetooth() { return bluetooth_; }
     const Localization& localization() const { return localization_; }
-    AuthService& auth() { return auth_; }
-    MacDeviceConfigService& configService() { return configService_; }
-    AppLifecycleController& lifecycle() { return lifecycle_; }
     AppDelegate& delegate() { return delegate_; }
 
 private:
+    // The subsystems that start once a user is logged in, in their order:
+    // configuration sync, auto-lock, auto-unlock, tamper signals, the system
+    // monitor, peripheral batteries, the session lock observer, intrusion
+    // detection. Registration with the service follows them.
+    StartList startSequence();
+    AuthService::Completion startingOnSuccess(AuthService::Completion completion);
+
     Platform platform_;
     PreferencesStore& preferences_;
     Localization localization_;
     NotificationCenter notifications_;
     BLECentralService bluetooth_;
     BLECentralTarget proximityTarget_{bluetooth_};
+    ReturnVerification returnVerification_;
     ServiceClient serviceClient_;
     // Until the keychain joins: close protection off.
-    NoCloseProtectionPassword closeProtection_;
+    NoCloseProtectionPassword closeProtectionPassword_;
+    CloseProtectionGate closeProtection_;
+    // Until the status reports join: the push token stays pending.
+    NoPushTokenSender pushToken_;
     MacDeviceConfigService configService_;
+    MacDeviceConfigSync configSync_{configService_};
     AuthService auth_;
     AppLifecycleController lifecycle_;
     AppDelegate delegate_;

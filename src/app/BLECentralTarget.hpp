@@ -24,6 +24,7 @@ public:
         central_.setUnlockThreshold(unlockThreshold);
     }
     void stopScanning() override { central_.stopScanning(); }
+    void resumeScanning() override { central_.resumeScanning(); }
 
 private:
     BLECentralService& central_;

@@ -5,7 +5,6 @@
 namespace corvane::settings {
 
 // Standard preferences of the application shell.
-inline constexpr std::string_view userId = "corvane.userId";
 inline constexpr std::string_view pendingPushToken = "corvane.pendingPushToken";
 
 }  // namespace corvane::settings

@@ -1,5 +1,6 @@
 #include "demo/Demo.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Application.hpp"
@@ -62,48 +63,60 @@ class DemoWorld {
     Application app;
 };
 
-// The owner creates an account from this desktop; the start sequence that a
-// login runs then registers the desktop and starts the poll.
+// The owner creates an account from this desktop, as the login window
+// does; the start sequence that a login runs then registers the desktop and
+// starts the poll.
 bool signUp(DemoWorld& w) {
     std::optional<AuthService::Outcome> outcome;
-    w.app.auth().registerAccount(kOwnerName, kOwnerEmail, kOwnerPassword,
-                                 [&](AuthService::Outcome o) { outcome = std::move(o); });
-    w.http.settle();
+    w.app.createAccount(kOwnerName, kOwnerEmail, kOwnerPassword,
+                        [&](AuthService::Outcome o) { outcome = std::move(o); });
+    w.advance(Duration::zero());
     if (!outcome || !outcome->displayName) {
         logLine("Demo: no se pudo crear la cuenta -- " +
                 (outcome ? outcome->errorMessage.value_or("") : std::string("sin respuesta")));
         return false;
     }
     logLine("Demo: cuenta creada y sesión iniciada -- " + *outcome->displayName);
-    w.app.lifecycle().start(w.app.delegate().targetType);
-    w.advance(Duration::zero());
     return true;
 }
 
-// The phone app logs into the same account, registers itself and pairs with
-// this desktop; it leaves with the pair's shared secret.
-std::optional<std::string> pairPhone(DemoWorld& w, server::InProcessService& phoneSide) {
+// The phone app logs into the same account, picks this desktop from the
+// account's list and pairs with it; it leaves with the pair's shared secret.
+std::optional<std::string> pairPhone(server::InProcessService& phoneSide) {
     const std::string token = phoneSide.phoneLogin(kOwnerEmail, kOwnerPassword);
-    const auto reply =
-        phoneSide.call("POST", "/mobile/register_device",
-                       {{"ble_peripheral_uuid", kPhoneServiceUUID},
-                        {"platform", "ios"},
-                        {"device_model", "iPhone15,2"},
-                        {"pair_with_mac_device_id", w.app.configService().macDeviceId()}},
-                       token);
-    if (token.empty() || !reply.is_object() || !reply.contains("desktops")) return std::nullopt;
-    for (const auto& desktop : reply["desktops"]) {
-        const std::string secret = desktop.value("shared_secret", "");
+    if (token.empty()) return std::nullopt;
+    phoneSide.call("POST", "/mobile/register_device",
+                   {{"ble_peripheral_uuid", kPhoneServiceUUID},
+                    {"platform", "ios"},
+                    {"device_model", "iPhone15,2"}},
+                   token);
+    const auto listed = phoneSide.call("GET", "/mobile/desktops", nullptr, token);
+    if (!listed.is_object() || !listed.contains("desktops") || listed["desktops"].empty())
+        return std::nullopt;
+    const auto desktop = listed["desktops"][0].value("id", std::int64_t{0});
+    const auto reply = phoneSide.call("POST", "/mobile/register_device",
+                                      {{"ble_peripheral_uuid", kPhoneServiceUUID},
+                                       {"platform", "ios"},
+                                       {"device_model", "iPhone15,2"},
+                                       {"pair_with_mac_device_id", desktop}},
+                                      token);
+    if (!reply.is_object() || !reply.contains("desktops")) return std::nullopt;
+    for (const auto& paired : reply["desktops"]) {
+        const std::string secret = paired.value("shared_secret", "");
         if (!secret.empty()) return secret;
     }
     return std::nullopt;
 }
 
-// The next polls name the phone and bring the secret to the central.
-bool awaitTarget(DemoWorld& w) {
-    const BLECentralService& bluetooth = w.app.bluetooth();
+// The next polls name the phone: the radio starts scanning for it.
+bool awaitTarget(DemoWorld& w, const BluetoothUuid& phone) {
     const MonoTime deadline = w.loop.now() + seconds(60);
-    while (!bluetooth.targetPeripheralUUID() || !bluetooth.hasAuthSharedSecret()) {
+    const auto scanningForPhone = [&] {
+        const auto& services = w.sim.bluetooth.scannedServices();
+        return w.sim.bluetooth.isScanning() &&
+               std::find(services.begin(), services.end(), phone) != services.end();
+    };
+    while (!scanningForPhone()) {
         if (w.loop.now() > deadline) return false;
         w.advance(seconds(0.5));
     }
@@ -151,15 +164,15 @@ int Demo::run() {
         logLine(line);
     });
 
-    const auto sharedSecret = pairPhone(w, service.phoneSide());
+    const auto sharedSecret = pairPhone(service.phoneSide());
     if (!sharedSecret) {
         logLine("Demo: el teléfono simulado no pudo emparejarse con el servicio");
         return 1;
     }
     logLine("Demo: teléfono simulado registrado y emparejado con este equipo");
-    SimPhone phone(w.sim.bluetooth, w.loop, w.loop, "demo-phone",
-                   *BluetoothUuid::parse(kPhoneServiceUUID), *sharedSecret);
-    if (!awaitTarget(w)) {
+    const BluetoothUuid phoneService = *BluetoothUuid::parse(kPhoneServiceUUID);
+    SimPhone phone(w.sim.bluetooth, w.loop, w.loop, "demo-phone", phoneService, *sharedSecret);
+    if (!awaitTarget(w, phoneService)) {
         logLine("Demo: la configuración del servicio no llegó");
         return 1;
     }
@@ -173,21 +186,12 @@ int Demo::run() {
         logLine("Demo: teléfono perdido -- " +
                 formatted("%.1f s sin anuncios", toSeconds(w.loop.now() - lastHeard)));
     });
-    // Back near after being away: make the phone prove itself, as the
-    // auto-unlock controller does before typing the password.
-    bool wasAway = false;
-    auto verifier = center.subscribe(notification::proximityChanged, [&](const Notification& n) {
-        const auto state = n.payload.stateValue(payload::state);
-        if (state == ProximityState::away || state == ProximityState::lost) wasAway = true;
-        if (state != ProximityState::near || !wasAway) return;
-        wasAway = false;
-        w.loop.post([&] {
-            logLine("Demo: de vuelta; se pide el código rotatorio al móvil");
-            w.app.bluetooth().verifyRotatingCode([](bool ok, std::optional<std::string> reason) {
-                logLine(ok ? std::string("Demo: móvil verificado -- código rotatorio correcto")
-                           : "Demo: verificación fallida -- " + reason.value_or(""));
-            });
-        });
+    // Back near after being away, the phone is asked for its rotating code.
+    auto verified = center.subscribe(notification::authCheckCompleted, [&](const Notification& n) {
+        const bool ok = n.payload.boolValue(payload::authenticated).value_or(false);
+        logLine(ok ? std::string("Demo: móvil verificado -- código rotatorio correcto")
+                   : "Demo: verificación fallida -- " +
+                         std::string(n.payload.stringValue(payload::reason).value_or("")));
     });
 
     RssiScript script = RssiScript::walkAwayAndBack();

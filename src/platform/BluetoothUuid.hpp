@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/HexText.hpp"
+#include "support/Hex.hpp"
 
 namespace corvane {
 
@@ -62,7 +62,7 @@ public:
     std::string toString() const {
         if (width_ == 16) return fullString();
         std::string text;
-        for (std::size_t i = 4 - width_; i < 4; ++i) appendByte(text, bytes_[i]);
+        for (std::size_t i = 4 - width_; i < 4; ++i) appendHexByte(text, bytes_[i], HexCase::upper);
         return text;
     }
 
@@ -72,7 +72,7 @@ public:
         text.reserve(36);
         for (std::size_t i = 0; i < bytes_.size(); ++i) {
             if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-            appendByte(text, bytes_[i]);
+            appendHexByte(text, bytes_[i], HexCase::upper);
         }
         return text;
     }
@@ -86,12 +86,6 @@ public:
 private:
     static constexpr Bytes128 kBase = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                        0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB};
-
-    static void appendByte(std::string& text, std::uint8_t byte) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
 
     Bytes128 bytes_{};
     std::uint8_t width_ = 16;  // bytes as written: 2, 4 or 16

@@ -77,6 +77,11 @@ void BLECentralService::startScanning() {
     lostCheckTimer_ = loop_.scheduleRepeating(seconds(lostCheckInterval), [this] { checkLost(); });
 }
 
+void BLECentralService::resumeScanning() {
+    if (isScanning() || central_.state() != BluetoothRadioState::poweredOn) return;
+    startScanning();
+}
+
 void BLECentralService::stopScanning() {
     central_.stopScan();
     lostCheckTimer_.cancel();

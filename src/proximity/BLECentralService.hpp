@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "events/DefaultThresholds.hpp"
 #include "events/NotificationCenter.hpp"
 #include "platform/BluetoothCentral.hpp"
-#include "proximity/ProximityState.hpp"
+#include "events/ProximityState.hpp"
 #include "proximity/RSSISmoothingFilter.hpp"
 #include "support/Clock.hpp"
 #include "support/RunLoop.hpp"
@@ -27,8 +28,8 @@ public:
     // (authenticated, reason): the reason is none on success.
     using AuthCompletion = std::function<void(bool, std::optional<std::string>)>;
 
-    static constexpr double defaultLockThreshold = -75.0;
-    static constexpr double defaultUnlockThreshold = -60.0;
+    static constexpr double defaultLockThreshold = kDefaultLockThreshold;
+    static constexpr double defaultUnlockThreshold = kDefaultUnlockThreshold;
     static constexpr double peripheralLostTimeout = 30.0;  // seconds
     static constexpr double lostCheckInterval = 5.0;       // seconds
     static constexpr double authTimeout = 8.0;             // seconds
@@ -48,6 +49,10 @@ public:
                    double unlockThreshold);
     // Stops the scan and the lost check; target and state stay as they are.
     void stopScanning();
+    // Starts them again for the same target (configure leaves a target it
+    // already has alone), when there is a target and the radio is on and
+    // they are not running already.
+    void resumeScanning();
     // Connects to the phone, subscribes to its code characteristic and checks
     // the first value against the codes of the shared secret. The completion
     // runs exactly once: at once when the check cannot start, otherwise later

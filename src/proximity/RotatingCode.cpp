@@ -1,6 +1,6 @@
 #include "proximity/RotatingCode.hpp"
 
-#include "platform/HexText.hpp"
+#include "support/Hex.hpp"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 namespace corvane {
 
 std::optional<Bytes> RotatingCode::decodeSecret(std::string_view hex) {
-    return decodeHex(hex);
+    return hexDecode(hex);
 }
 
 std::int64_t RotatingCode::timeStep(WallTime now) {

@@ -57,9 +57,8 @@ void AuthService::login(const std::string& email, const std::string& password,
                         Completion completion) {
     client_.postForm(
         "/login.php", {{"email", email}, {"password", password}},
-        [this, weak = std::weak_ptr<Alive>(alive_), email,
+        guard_([this, email,
          completion = std::move(completion)](JsonReply reply) {
-            if (!weak.lock()) return;
             if (const auto* error = reply.error()) {
                 completion({std::nullopt, failureMessage(*error)});
                 return;
@@ -71,16 +70,15 @@ void AuthService::login(const std::string& email, const std::string& password,
             completion({std::nullopt, json::stringMember(*reply.object(), "message")
                                           .value_or(localization_.text(
                                               L10nKey("auth.error.invalid_credentials")))});
-        });
+        }));
 }
 
 void AuthService::registerAccount(const std::string& name, const std::string& email,
                                   const std::string& password, Completion completion) {
     client_.postForm(
         "/register.php", {{"name", name}, {"email", email}, {"password", password}},
-        [this, weak = std::weak_ptr<Alive>(alive_), email, password,
+        guard_([this, email, password,
          completion = std::move(completion)](JsonReply reply) {
-            if (!weak.lock()) return;
             if (const auto* error = reply.error()) {
                 completion({std::nullopt, failureMessage(*error)});
                 return;
@@ -94,14 +92,13 @@ void AuthService::registerAccount(const std::string& name, const std::string& em
             completion({std::nullopt,
                         json::stringMember(object, "message")
                             .value_or(localization_.text(L10nKey("auth.error.invalid_response")))});
-        });
+        }));
 }
 
 void AuthService::redeemPairingCode(const std::string& code, Completion completion) {
     client_.postJSONBody(
         "/devices/redeem_pairing_code.php", {{"code", code}},
-        [this, weak = std::weak_ptr<Alive>(alive_), completion = std::move(completion)](JsonReply reply) {
-            if (!weak.lock()) return;
+        guard_([this, completion = std::move(completion)](JsonReply reply) {
             if (const auto* error = reply.error()) {
                 completion({std::nullopt, failureMessage(*error)});
                 return;
@@ -113,7 +110,7 @@ void AuthService::redeemPairingCode(const std::string& code, Completion completi
             completion({std::nullopt,
                         json::stringMember(*reply.object(), "message")
                             .value_or(localization_.text(L10nKey("connection.pairing_code.invalid")))});
-        });
+        }));
 }
 
 void AuthService::logout() {

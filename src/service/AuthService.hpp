@@ -6,6 +6,7 @@
 #include <string>
 
 #include "service/ServiceClient.hpp"
+#include "support/WeakGuard.hpp"
 
 namespace corvane {
 
@@ -50,7 +51,6 @@ public:
     void logout();
 
 private:
-    struct Alive {};
     // The text for a reply that never came or was not a JSON object.
     std::string failureMessage(const ServiceError& error) const;
     std::optional<Outcome> loggedIn(const json::Value& reply,
@@ -60,7 +60,7 @@ private:
     Preferences& defaults_;
     const Localization& localization_;
     MacDeviceConfigService& configService_;
-    std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+    WeakGuard guard_;
 };
 
 }  // namespace corvane

@@ -1,9 +1,10 @@
 #include "service/FormEncoding.hpp"
 
+#include "support/Hex.hpp"
+
 namespace corvane::form {
 
 std::string encodeValue(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -15,8 +16,7 @@ std::string encodeValue(std::string_view text) {
             out.push_back(c);
         } else {
             out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0f]);
+            appendHexByte(out, byte, HexCase::upper);
         }
     }
     return out;

@@ -2,40 +2,45 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/StartSteps.hpp"
-#include "service/PairedMobileDevice.hpp"
+#include "service/ConfigurationFlags.hpp"
+#include "service/ConfigurationPoll.hpp"
+#include "service/DeviceRecord.hpp"
+#include "service/DeviceRegistration.hpp"
+#include "service/PairedMobilesClient.hpp"
+#include "service/ProximityConfiguration.hpp"
 #include "service/ServiceClient.hpp"
-#include "service/ThresholdUpdateResult.hpp"
-#include "support/L10nKey.hpp"
-#include "support/RunLoop.hpp"
+#include "service/ThresholdsClient.hpp"
+#include "service/TrustedNetworksClient.hpp"
 
 namespace corvane {
 
-class CloseProtectionPasswordSource;
+class CloseProtectionGate;
+class ConfigurationConsumer;
 class Localization;
 class NotificationCenter;
 class Preferences;
 class Prompts;
 class ProximityTarget;
 class PushTokenSender;
-class RemoteRequestHandler;
 class SystemIdentity;
 
-// This computer's side of its device record on the service: registration,
-// the configuration poll every 3 s and its cache in the preferences (so the
-// desktop keeps working offline and across restarts), the behaviour flags,
-// the account's phones, the thresholds upload and the trusted-network
-// records. Replies arrive on the main run loop and are handled there, so two
-// overlapping polls are handled one after the other, never interleaved.
+// This computer's side of its device record on the service, and the one
+// object the rest of the application asks about it: registration, the
+// configuration poll with its cache, the behaviour flags, the account's
+// phones, the thresholds upload and the trusted-network records. Each of
+// those is a small class of its own; this one builds them, joins them and
+// passes calls on.
+//
+// Each configuration reply reaches, in this order: the thresholds stamp,
+// the flags, the consumers given at construction (remote requests join
+// there), then the phone's cache and the Bluetooth central.
 //
 // Main thread only.
-class MacDeviceConfigService final : public ConfigurationSync {
+class MacDeviceConfigService final {
 public:
     struct Collaborators {
         ServiceClient& client;
@@ -45,146 +50,108 @@ public:
         SystemIdentity& identity;
         Prompts& prompts;
         const Localization& localization;
-        CloseProtectionPasswordSource& closeProtection;
-        // The Bluetooth central; may join later through setProximityTarget.
-        ProximityTarget* target = nullptr;
+        CloseProtectionGate& closeProtection;
+        // The Bluetooth central, which follows the configured phone.
+        ProximityTarget& target;
+        // Asked before each poll to deliver a push token still pending.
+        PushTokenSender& pushToken;
+        // Further consumers of each reply, after the flags and before the
+        // phone is cached, in their order.
+        std::vector<ConfigurationConsumer*> replyConsumers = {};
     };
 
-    static constexpr std::string_view userIdKey = "corvane.userId";
-    static constexpr std::string_view macDeviceIdKey = "corvane.macDeviceId";
-    static constexpr std::string_view sessionTokenKey = "corvane.sessionToken";
-    static constexpr std::string_view cachedPeripheralUUIDKey = "corvane.cachedPeripheralUUID";
-    static constexpr std::string_view cachedLockThresholdKey = "corvane.cachedLockThreshold";
-    static constexpr std::string_view cachedUnlockThresholdKey = "corvane.cachedUnlockThreshold";
-    static constexpr std::string_view cachedSharedSecretKey = "corvane.cachedSharedSecret";
+    static constexpr std::string_view userIdKey = DeviceRecord::userIdKey;
+    static constexpr std::string_view macDeviceIdKey = DeviceRecord::macDeviceIdKey;
+    static constexpr std::string_view sessionTokenKey = DeviceRecord::sessionTokenKey;
+    static constexpr std::string_view cachedPeripheralUUIDKey = ProximityConfiguration::peripheralUUIDKey;
+    static constexpr std::string_view cachedLockThresholdKey = ProximityConfiguration::lockThresholdKey;
+    static constexpr std::string_view cachedUnlockThresholdKey =
+        ProximityConfiguration::unlockThresholdKey;
+    static constexpr std::string_view cachedSharedSecretKey = ProximityConfiguration::sharedSecretKey;
     static constexpr std::string_view cachedRequireUnlockConfirmationKey =
-        "corvane.cachedRequireUnlockConfirmation";
+        ConfigurationFlags::requireUnlockConfirmationKey;
     static constexpr std::string_view cachedSupervisionEnabledKey =
-        "corvane.cachedSupervisionEnabled";
+        ConfigurationFlags::supervisionEnabledKey;
     static constexpr std::string_view cachedRequirePasswordForSupervisionKey =
-        "corvane.cachedRequirePasswordForSupervision";
-    static constexpr std::string_view thresholdsUpdatedAtKey = "corvane.thresholdsUpdatedAt";
-    // Owned by the threshold settings; read here for the upload's gate.
+        ConfigurationFlags::requirePasswordForSupervisionKey;
+    static constexpr std::string_view thresholdsUpdatedAtKey = ThresholdsClient::updatedAtKey;
     static constexpr std::string_view thresholdsRequirePasswordKey =
-        "corvane.thresholds.requirePassword";
-
-    static constexpr double syncInterval = 3.0;  // seconds
-    static constexpr double defaultLockThreshold = -75.0;
-    static constexpr double defaultUnlockThreshold = -60.0;
+        ThresholdsClient::requirePasswordKey;
+    static constexpr double syncInterval = ConfigurationPoll::syncInterval;
 
     explicit MacDeviceConfigService(Collaborators collaborators);
-    ~MacDeviceConfigService() override;
     MacDeviceConfigService(const MacDeviceConfigService&) = delete;
     MacDeviceConfigService& operator=(const MacDeviceConfigService&) = delete;
 
-    const std::string& baseURL() const { return c_.client.baseURL(); }
-
-    // Later parts join here: remote requests (reply step 5) and the push
-    // token (before each poll). Without them those steps do nothing.
-    void setRemoteRequestHandler(RemoteRequestHandler* handler) { remoteRequests_ = handler; }
-    void setPushTokenSender(PushTokenSender* sender) { pushTokenSender_ = sender; }
-    // The central that follows the configured phone. Until one is set the
-    // configuration is cached and announced but drives no scan.
-    void setProximityTarget(ProximityTarget* target) { c_.target = target; }
+    const std::string& baseURL() const { return client_.baseURL(); }
+    std::int64_t macDeviceId() const { return record_.macDeviceId(); }
+    std::int64_t userId() const { return record_.userId(); }
 
     // --- sync ---------------------------------------------------------------
-    // Applies the cached configuration, polls once and starts the 3 s timer.
-    void start();
+    // Applies the cached configuration (and scans again for a phone a
+    // logout stopped), polls once and starts the 3 s timer.
+    void start() { poll_.start(); }
     // Logout: the timer and the Bluetooth scan stop; replies still in flight
     // are dropped and no poll is sent until the next start. Device id, token
     // and caches stay.
-    void stopSync();
-    bool isSyncing() const { return syncTimer_.isActive(); }
+    void stopSync() { poll_.stop(); }
+    bool isSyncing() const { return poll_.isSyncing(); }
+    void fetchConfig() { poll_.fetch(); }
     void registerMac(const std::string& targetType, const std::string& name,
-                     const std::string& appVersion, std::function<void(bool)> completion);
-    void fetchConfig() override;
-
-    // ConfigurationSync
-    void startConfigSync() override { start(); }
-    void registerDevice(const std::string& targetType, const std::string& deviceName,
-                        const std::string& appVersion,
-                        std::function<void(bool success)> completion) override {
-        registerMac(targetType, deviceName, appVersion, std::move(completion));
+                     const std::string& appVersion, std::function<void(bool)> completion) {
+        registration_.registerMac(targetType, name, appVersion, std::move(completion));
     }
-    void sendPendingPushToken() override;
+    void sendPendingPushToken();
 
     // --- flags --------------------------------------------------------------
-    bool cachedRequireUnlockConfirmation() const;
-    bool cachedSupervisionEnabled() const;
-    bool cachedRequirePasswordForSupervision() const;
-    void setRequireUnlockConfirmation(bool value);
-    void setRequirePasswordForSupervision(bool value);
-    void setSupervisionEnabled(bool value);
-    // The user's own switch on this computer. Switching off while the
-    // account demands a password asks for the close-protection password;
-    // false when that is not set, cancelled or wrong (nothing changes then).
-    bool setSupervisionEnabledFromMac(bool enabled);
+    bool cachedRequireUnlockConfirmation() const { return flags_.requireUnlockConfirmation(); }
+    bool cachedSupervisionEnabled() const { return flags_.supervisionEnabled(); }
+    bool cachedRequirePasswordForSupervision() const {
+        return flags_.requirePasswordForSupervision();
+    }
+    void setRequireUnlockConfirmation(bool value) { flags_.setRequireUnlockConfirmation(value); }
+    void setRequirePasswordForSupervision(bool value) {
+        flags_.setRequirePasswordForSupervision(value);
+    }
+    void setSupervisionEnabled(bool value) { flags_.setSupervisionEnabled(value); }
+    bool setSupervisionEnabledFromMac(bool enabled) {
+        return flags_.setSupervisionEnabledFromMac(enabled);
+    }
 
     // --- phones, thresholds, trusted networks -------------------------------
-    void listMobiles(std::function<void(std::vector<PairedMobileDevice>)> completion);
-    void setPairedMobile(std::int64_t mobileDeviceId, std::function<void(bool)> completion);
-    void deleteMobile(std::int64_t mobileDeviceId, std::function<void(bool)> completion);
-    // False when the change was abandoned at the password gate (no
-    // password set, cancelled, wrong); the completion then never runs.
-    // Otherwise the completion runs once with the final outcome: after a
-    // conflict, with the conflict when the user keeps the service's values,
-    // or with the forced upload's result when they overwrite.
+    void listMobiles(std::function<void(std::vector<PairedMobileDevice>)> completion) {
+        phones_.list(std::move(completion));
+    }
+    void setPairedMobile(std::int64_t mobileDeviceId, std::function<void(bool)> completion) {
+        phones_.setPaired(mobileDeviceId, std::move(completion));
+    }
+    void deleteMobile(std::int64_t mobileDeviceId, std::function<void(bool)> completion) {
+        phones_.remove(mobileDeviceId, std::move(completion));
+    }
     bool uploadThresholds(double lock, double unlock, bool force,
-                          std::function<void(ThresholdUpdateResult)> completion = {});
-    void listTrustedNetworks(std::function<void(std::vector<std::string>)> completion);
-    void addTrustedNetwork(const std::string& ssid);
-    void deleteTrustedNetwork(const std::string& ssid);
-
-    // --- shared request functions for the reports of later parts ------------
-    bool getJSON(std::string_view path, ServiceClient::Completion completion) {
-        return c_.client.getJSON(path, std::move(completion));
+                          std::function<void(ThresholdUpdateResult)> completion = {}) {
+        return thresholds_.upload(lock, unlock, force, std::move(completion));
     }
-    bool postJSON(std::string_view path, const json::Value& body,
-                  ServiceClient::Completion completion) {
-        return c_.client.postJSON(path, body, std::move(completion));
+    void listTrustedNetworks(std::function<void(std::vector<std::string>)> completion) {
+        trustedNetworks_.list(std::move(completion));
     }
-
-    std::int64_t macDeviceId() const;
-    std::int64_t userId() const;
+    void addTrustedNetwork(const std::string& ssid) { trustedNetworks_.add(ssid); }
+    void deleteTrustedNetwork(const std::string& ssid) { trustedNetworks_.remove(ssid); }
 
 private:
-    struct Alive {};
-    // Completions hold the service weakly: a reply that arrives after the
-    // service is gone does nothing.
-    template <typename F>
-    auto guarded(F f) {
-        return [weak = std::weak_ptr<Alive>(alive_), f = std::move(f)](auto&&... args) mutable {
-            if (weak.lock()) f(std::forward<decltype(args)>(args)...);
-        };
-    }
+    std::vector<ConfigurationConsumer*> consumersInOrder(
+        const std::vector<ConfigurationConsumer*>& replyConsumers);
 
-    void applyCachedConfiguration();
-    void handleConfigReply(const JsonReply& reply, std::int64_t macDeviceId);
-    void noteReachability(const JsonReply& reply);
-    void setFlag(std::string_view cacheKey, std::string_view member, bool value);
-    std::optional<std::string> askCloseProtectionPassword(L10nKey title, L10nKey body);
-    void postUpload(double lock, double unlock, bool force,
-                    std::function<void(ThresholdUpdateResult)> completion);
-    void resolveConflict(const ThresholdUpdateResult& result, double lock, double unlock,
-                         std::function<void(ThresholdUpdateResult)> completion);
-    void postCallerWrite(std::string_view path, json::Value body,
-                         std::function<void(bool)> completion);
-    json::Value callerFields() const;
-    void postTrustedNetworkChange(std::string_view path, const std::string& ssid);
-    std::string hardwareUUIDForRegistration() const;
-    template <typename T>
-    void completeLater(std::function<void(T)> completion, T value);
-
-    Collaborators c_;
-    RemoteRequestHandler* remoteRequests_ = nullptr;
-    PushTokenSender* pushTokenSender_ = nullptr;
-    Timer syncTimer_;
-    // Bumped by stopSync so that polls sent before a logout are ignored.
-    std::uint64_t syncGeneration_ = 0;
-    // Set by stopSync, cleared by start: no poll goes out in between.
-    bool loggedOut_ = false;
-    bool serviceReachable_ = true;
-    std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+    ServiceClient& client_;
+    PushTokenSender& pushToken_;
+    DeviceRecord record_;
+    DeviceRegistration registration_;
+    ConfigurationFlags flags_;
+    ThresholdsClient thresholds_;
+    ProximityConfiguration proximity_;
+    ConfigurationPoll poll_;
+    PairedMobilesClient phones_;
+    TrustedNetworksClient trustedNetworks_;
 };
 
 }  // namespace corvane

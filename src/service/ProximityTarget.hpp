@@ -17,6 +17,8 @@ public:
     // A local threshold change: takes effect with the next reading.
     virtual void setThresholds(double lockThreshold, double unlockThreshold) = 0;
     virtual void stopScanning() = 0;
+    // Scans again for the phone it follows, if any, after stopScanning.
+    virtual void resumeScanning() = 0;
 };
 
 }  // namespace corvane

@@ -4,7 +4,9 @@
 #include "app/AppDelegate.hpp"
 #include "app/AppLifecycleController.hpp"
 #include "app/Application.hpp"
+#include "app/ConfigurationSync.hpp"
 #include "app/SettingsKeys.hpp"
+#include "service/DeviceRecord.hpp"
 #include "platform/sim/SimPlatform.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
@@ -23,25 +25,21 @@ class Journal {
     std::vector<std::string> calls;
 };
 
-class FakeService final : public StartableService, public TargetTypeStartableService {
-  public:
-    FakeService(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
-    void start() override { journal_.calls.push_back(name_); }
-    void start(const std::string& targetType) override {
-        journal_.calls.push_back(name_ + "(" + targetType + ")");
-    }
-
-  private:
-    Journal& journal_;
-    std::string name_;
-};
+// A subsystem's entry in the start list that writes its name to the
+// journal, with the target type when it takes one.
+StartStep journalled(Journal& journal, std::string name, bool takesTargetType = false,
+                     std::string loggedAs = {}) {
+    return {[&journal, name, takesTargetType](const std::string& targetType) {
+                journal.calls.push_back(takesTargetType ? name + "(" + targetType + ")" : name);
+            },
+            std::move(loggedAs)};
+}
 
 class FakeConfigurationSync final : public ConfigurationSync {
   public:
     explicit FakeConfigurationSync(Journal& journal) : journal_(journal) {}
     bool registrationSucceeds = true;
 
-    void startConfigSync() override { journal_.calls.push_back("configSync"); }
     void registerDevice(const std::string& targetType, const std::string& deviceName,
                         const std::string& appVersion,
                         std::function<void(bool)> completion) override {
@@ -60,9 +58,16 @@ class AppStartTest : public ::testing::Test {
   protected:
     AppStartTest() : sim(loop, loop), preferences(folder.path()) {}
 
-    StartSteps allSteps() {
-        return StartSteps{&config,  &autoLock,  &autoUnlock,      &tamper,
-                          &monitor, &batteries, &sessionObserver, &intrusion};
+    // The whole start order, every subsystem present.
+    StartList allSteps() {
+        return {journalled(journal, "configSync"),
+                journalled(journal, "autoLock"),
+                journalled(journal, "autoUnlock", /*takesTargetType=*/true),
+                journalled(journal, "tamper"),
+                journalled(journal, "monitor", false, "SystemMonitorService"),
+                journalled(journal, "batteries", false, "PeripheralBatteryService"),
+                journalled(journal, "sessionObserver"),
+                journalled(journal, "intrusion", /*takesTargetType=*/true)};
     }
 
     TempFolder folder;
@@ -71,20 +76,13 @@ class AppStartTest : public ::testing::Test {
     PreferencesStore preferences;
     Journal journal;
     FakeConfigurationSync config{journal};
-    FakeService autoLock{journal, "autoLock"};
-    FakeService autoUnlock{journal, "autoUnlock"};
-    FakeService tamper{journal, "tamper"};
-    FakeService monitor{journal, "monitor"};
-    FakeService batteries{journal, "batteries"};
-    FakeService sessionObserver{journal, "sessionObserver"};
-    FakeService intrusion{journal, "intrusion"};
 };
 
 TEST_F(AppStartTest, StartsEveryServiceInOrderThenRegistersAndFetches) {
-    preferences.standard().set(settings::userId, 7);
+    preferences.standard().set(DeviceRecord::userIdKey, 7);
     sim.host.hostName = "Ana's desk";
     sim.host.version = "2.3";
-    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps());
+    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps(), config);
     LogCapture log;
     std::optional<bool> result;
 
@@ -103,11 +101,11 @@ TEST_F(AppStartTest, StartsEveryServiceInOrderThenRegistersAndFetches) {
 }
 
 TEST_F(AppStartTest, FailedRegistrationSkipsTheFetchAndReportsFalse) {
-    preferences.standard().set(settings::userId, 1);
+    preferences.standard().set(DeviceRecord::userIdKey, 1);
     sim.host.hostName.reset();
     sim.host.version.reset();
     config.registrationSucceeds = false;
-    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps());
+    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps(), config);
     std::optional<bool> result;
 
     lifecycle.start("pro", [&](bool ok) { result = ok; });
@@ -117,8 +115,8 @@ TEST_F(AppStartTest, FailedRegistrationSkipsTheFetchAndReportsFalse) {
 }
 
 TEST_F(AppStartTest, SecondStartRunsTheWholeSequenceAgain) {
-    preferences.standard().set(settings::userId, 1);
-    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps());
+    preferences.standard().set(DeviceRecord::userIdKey, 1);
+    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps(), config);
     lifecycle.start("pro");
     const auto once = journal.calls;
     lifecycle.start("pro");
@@ -129,8 +127,8 @@ TEST_F(AppStartTest, SecondStartRunsTheWholeSequenceAgain) {
 class NoUserTest : public AppStartTest, public ::testing::WithParamInterface<std::optional<int>> {};
 
 TEST_P(NoUserTest, StartsNothingAndReportsFalseAtOnce) {
-    if (GetParam()) preferences.standard().set(settings::userId, *GetParam());
-    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps());
+    if (GetParam()) preferences.standard().set(DeviceRecord::userIdKey, *GetParam());
+    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps(), config);
     std::optional<bool> result;
     lifecycle.start("pro", [&](bool ok) { result = ok; });
     EXPECT_TRUE(journal.calls.empty());
@@ -141,8 +139,8 @@ TEST_P(NoUserTest, StartsNothingAndReportsFalseAtOnce) {
 INSTANTIATE_TEST_SUITE_P(UserIds, NoUserTest, ::testing::Values(std::nullopt, 0, -3));
 
 TEST_F(AppStartTest, UserIdOfTheWrongTypeCountsAsNobody) {
-    preferences.standard().set(settings::userId, "7");
-    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps());
+    preferences.standard().set(DeviceRecord::userIdKey, "7");
+    AppLifecycleController lifecycle(preferences.standard(), sim.host, allSteps(), config);
     lifecycle.start("pro");
     EXPECT_TRUE(journal.calls.empty());
 }

@@ -240,6 +240,50 @@ TEST_F(BLECentralServiceTest, StopScanningKeepsTargetAndState) {
     EXPECT_EQ(service.currentState(), ProximityState::near);
 }
 
+// Resuming scans again only where stopping left the same phone behind:
+// never without a phone, with the radio off, or on top of a running scan.
+struct ResumeCase {
+    const char* name;
+    bool paired;
+    bool stopped;
+    BluetoothRadioState radio;
+    bool expectNewScan;
+};
+
+class ResumeScanningTest : public BLECentralServiceTest,
+                           public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeScanningTest, ScansAgainOnlyForAStoppedTargetOnAWorkingRadio) {
+    const auto& c = GetParam();
+    if (c.paired) pair();
+    if (c.stopped) service.stopScanning();
+    // The radio starts on; a report of "on" would itself restart the scan.
+    if (c.radio != BluetoothRadioState::poweredOn) central.setRadioState(c.radio);
+    loop.runUntilIdle();
+    const int scans = central.scanStartCount();
+
+    service.resumeScanning();
+
+    EXPECT_EQ(central.scanStartCount(), scans + (c.expectNewScan ? 1 : 0));
+    EXPECT_EQ(service.isScanning(), c.paired && c.radio == BluetoothRadioState::poweredOn);
+    if (c.expectNewScan) {
+        EXPECT_THAT(central.scannedServices(), ElementsAre(*BluetoothUuid::parse(kPhone)));
+        loop.advanceSeconds(40);  // the lost check runs again too
+        EXPECT_EQ(service.currentState(), ProximityState::unknown) << "never heard, never lost";
+        settleAt(-50);
+        EXPECT_EQ(service.currentState(), ProximityState::near);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumeScanningTest,
+    ::testing::Values(
+        ResumeCase{"stoppedTarget", true, true, BluetoothRadioState::poweredOn, true},
+        ResumeCase{"alreadyScanning", true, false, BluetoothRadioState::poweredOn, false},
+        ResumeCase{"noTarget", false, true, BluetoothRadioState::poweredOn, false},
+        ResumeCase{"radioOff", true, true, BluetoothRadioState::poweredOff, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A central whose reports the test hands to the service itself, such as one
 // the radio made before the scan was stopped and delivered after.
 class HandDeliveredCentral final : public BluetoothCentral {

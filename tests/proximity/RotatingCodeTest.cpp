@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/HexText.hpp"
+#include "support/Hex.hpp"
 
 namespace corvane {
 namespace {
@@ -11,7 +11,7 @@ constexpr std::string_view kSecret = "5ec2e7a1b0c4d9f8e7a6b5c4d3e2f1001122334455
 // 2026-01-01T00:00:00Z, the first second of a 30-second step.
 const WallTime kStepStart = WallTime{} + std::chrono::seconds(1767225600);
 
-Bytes hex(std::string_view text) { return decodeHex(text).value(); }
+Bytes hex(std::string_view text) { return hexDecode(text).value(); }
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string toHex(const RotatingCode::Digest& digest) {

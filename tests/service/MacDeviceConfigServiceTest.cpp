@@ -4,7 +4,8 @@
 
 #include "events/NotificationNames.hpp"
 #include "service/PushTokenSender.hpp"
-#include "service/RemoteRequestHandler.hpp"
+#include "service/ConfigurationConsumer.hpp"
+#include "service/DeviceConfiguration.hpp"
 #include "service/ServiceFixture.hpp"
 #include "testing/LogCapture.hpp"
 
@@ -248,12 +249,12 @@ TEST_F(ConfigSyncTest, RepliesOfOverlappingPollsAreHandledOneAfterTheOther) {
 
 // Step 5 belongs to the remote requests: it sees the flags already updated
 // and the phone not yet cached.
-class OrderProbe final : public RemoteRequestHandler, public PushTokenSender {
+class OrderProbe final : public ConfigurationConsumer, public PushTokenSender {
 public:
     OrderProbe(Preferences& defaults, std::vector<std::string>& events)
         : defaults_(defaults), events_(events) {}
-    void handleRequestStamps(const json::Value& config, std::int64_t macDeviceId) override {
-        events_.push_back("requests " + json::stringMember(config, "lock_requested_at").value_or("-") +
+    void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override {
+        events_.push_back("requests " + config.lockRequestedAt.value_or("-") +
                           " for " + std::to_string(macDeviceId) + (defaults_.contains(
                               MacDeviceConfigService::cachedPeripheralUUIDKey) ? " cached" : " uncached"));
     }
@@ -268,14 +269,16 @@ TEST_F(ConfigSyncTest, RemoteRequestsAndThePushTokenJoinAtTheirSteps) {
     registered();
     std::vector<std::string> events;
     OrderProbe probe(defaults, events);
-    config.setRemoteRequestHandler(&probe);
-    config.setPushTokenSender(&probe);
+    MacDeviceConfigService probed(MacDeviceConfigService::Collaborators{
+        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, probe, {&probe}});
     auto flag = notifications.subscribe(notification::supervisionConfigChanged,
                                         [&](const Notification&) { events.push_back("supervision"); });
-    poll(withConfig({{"paired_ble_peripheral_uuid", kPhone},
-                     {"lock_requested_at", "s1"},
-                     {"supervision_enabled", false}}));
-    config.sendPendingPushToken();
+    answer(withConfig({{"paired_ble_peripheral_uuid", kPhone},
+                       {"lock_requested_at", "s1"},
+                       {"supervision_enabled", false}}));
+    probed.fetchConfig();
+    loop.runUntilIdle();
+    probed.sendPendingPushToken();
     EXPECT_EQ(events, (std::vector<std::string>{"push token", "supervision", "requests s1 for 3 uncached",
                                                 "push token"}));
 }

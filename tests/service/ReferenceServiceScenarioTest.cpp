@@ -191,5 +191,34 @@ TEST_F(ScenarioTest, LoggingBackInKeepsTheSameDesktopRecord) {
     EXPECT_EQ(config.macDeviceId(), id);
 }
 
+// The launch and a login may both register before either reply is back.
+// The service keeps the token it issued last; a reply of the older request
+// that arrives late must not leave its token behind.
+TEST_F(ScenarioTest, OverlappingRegistrationsKeepTheNewestRequestsToken) {
+    signUp();
+    ASSERT_TRUE(registerDesktop());
+    const auto phone = service.registerPhone(service.phoneLogin(kEmail, kPassword), kPhoneA);
+    std::vector<std::pair<std::string, bool>> completions;
+    http.hold = true;
+    config.registerMac("pro", "Escritorio", "0.1.0",
+                       [&](bool ok) { completions.emplace_back("launch", ok); });
+    config.registerMac("pro", "Escritorio", "0.1.0",
+                       [&](bool ok) { completions.emplace_back("login", ok); });
+    http.release(1);  // the newer reply first, the older one after it
+    http.release(0);
+    loop.runUntilIdle();
+    http.hold = false;
+    EXPECT_EQ(completions,
+              (std::vector<std::pair<std::string, bool>>{{"login", true}, {"launch", false}}));
+
+    // A write that must prove the desktop's token: the service accepts it.
+    std::optional<bool> answered;
+    config.setPairedMobile(phone, [&](bool ok) { answered = ok; });
+    loop.runUntilIdle();
+    ASSERT_EQ(answered, true);
+    ASSERT_FALSE(target.configurations.empty());
+    EXPECT_EQ(target.configurations.back().uuid, kPhoneA);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -11,8 +11,10 @@
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "service/AuthService.hpp"
+#include "service/CloseProtectionGate.hpp"
 #include "service/CloseProtectionPasswordSource.hpp"
 #include "service/MacDeviceConfigService.hpp"
+#include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/Preferences.hpp"
@@ -35,6 +37,7 @@ public:
     std::vector<Configuration> configurations;       // every configureTarget
     std::vector<std::pair<double, double>> thresholds;  // every setThresholds
     int scanStops = 0;
+    int scanResumes = 0;
 
     void setSharedSecret(std::optional<std::string> secretHex) override {
         secrets.push_back(std::move(secretHex));
@@ -44,6 +47,7 @@ public:
     }
     void setThresholds(double lock, double unlock) override { thresholds.emplace_back(lock, unlock); }
     void stopScanning() override { ++scanStops; }
+    void resumeScanning() override { ++scanResumes; }
 };
 
 class FixedCloseProtection final : public CloseProtectionPasswordSource {
@@ -96,10 +100,13 @@ protected:
     SimPrompts prompts;
     Localization l10n = Localization::forLanguage("en");
     FixedCloseProtection closeProtection;
+    CloseProtectionGate gate{closeProtection, prompts, l10n};
     RecordingTarget target;
+    NoPushTokenSender noPushToken;
     ServiceClient client{http, ServiceEndpoint(kBase)};
+    // A test that needs reply consumers or a push-token sender builds its own.
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, closeProtection, &target}};
+        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken}};
     AuthService auth{client, defaults, l10n, config};
 };
 

@@ -49,10 +49,12 @@ public:
     SimPrompts prompts;
     Localization l10n = Localization::forLanguage("en");
     FixedCloseProtection closeProtection;
+    CloseProtectionGate gate{closeProtection, prompts, l10n};
     RecordingTarget target;
+    NoPushTokenSender noPushToken;
     ServiceClient client;
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, closeProtection, &target}};
+        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken}};
     AuthService auth{client, defaults, l10n, config};
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Base64.hpp"
+#include "support/Hex.hpp"
 #include "support/Json.hpp"
 
 namespace corvane {
@@ -15,6 +16,18 @@ TEST(Base64Test, RoundTripsEveryLengthAndRejectsBadText) {
     EXPECT_EQ(base64Encode(Bytes{'f', 'o', 'o', 'b'}), "Zm9vYg==");
     for (const char* bad : {"Zm9", "Zm9v!A==", "Zg=a", "=Zm9", "Zg==Zg=="}) {
         EXPECT_FALSE(base64Decode(bad)) << bad;
+    }
+}
+
+TEST(HexTest, EncodesInTheAskedCaseAndDecodesEither) {
+    const Bytes bytes{0x00, 0x0a, 0x7f, 0xc5, 0xff};
+    EXPECT_EQ(hexEncode(bytes, HexCase::lower), "000a7fc5ff");
+    EXPECT_EQ(hexEncode(bytes, HexCase::upper), "000A7FC5FF");
+    EXPECT_EQ(hexDecode("000a7FC5fF"), bytes);
+    EXPECT_EQ(hexDecode(""), Bytes{});
+    EXPECT_EQ(hexEncode(Bytes{}, HexCase::lower), "");
+    for (const char* bad : {"0", "abc", "0g", "g0", " 00", "00 ", "0x00", "-1"}) {
+        EXPECT_FALSE(hexDecode(bad)) << bad;
     }
 }
 

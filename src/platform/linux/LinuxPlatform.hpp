@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HeadlessPrompts.hpp"
+#include "platform/headless/HeadlessPrompts.hpp"
 #include "platform/Platform.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"

@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "platform/HexText.hpp"
+#include "support/Hex.hpp"
 #include "platform/sim/SimBluetoothCentral.hpp"
 
 namespace corvane {
@@ -16,7 +16,7 @@ SimPhone::SimPhone(SimBluetoothCentral& central, RunLoop& loop, Clock& clock, Pe
       id_(std::move(id)),
       service_(service),
       characteristic_(*BluetoothUuid::parse(codeCharacteristicUUID)),
-      key_(decodeHex(sharedSecretHex).value_or(Bytes{})) {
+      key_(hexDecode(sharedSecretHex).value_or(Bytes{})) {
     central_.addPhone(*this);
 }
 

@@ -1,0 +1,43 @@
+#include "service/ProximityConfiguration.hpp"
+
+#include "events/DefaultThresholds.hpp"
+#include "service/DeviceConfiguration.hpp"
+#include "service/ProximityTarget.hpp"
+#include "support/Preferences.hpp"
+
+namespace corvane {
+
+void ProximityConfiguration::syncStarted() {
+    if (auto uuid = defaults_.optionalString(peripheralUUIDKey)) {
+        const double lock =
+            defaults_.optionalDouble(lockThresholdKey).value_or(kDefaultLockThreshold);
+        const double unlock =
+            defaults_.optionalDouble(unlockThresholdKey).value_or(kDefaultUnlockThreshold);
+        target_.setSharedSecret(defaults_.optionalString(sharedSecretKey));
+        target_.configureTarget(std::move(uuid), lock, unlock);
+    }
+    target_.resumeScanning();
+}
+
+void ProximityConfiguration::configurationArrived(const DeviceConfiguration& config, std::int64_t) {
+    const double lock = config.lockThreshold.value_or(kDefaultLockThreshold);
+    const double unlock = config.unlockThreshold.value_or(kDefaultUnlockThreshold);
+
+    if (config.peripheralUUID) defaults_.set(peripheralUUIDKey, *config.peripheralUUID);
+    defaults_.set(lockThresholdKey, lock);
+    defaults_.set(unlockThresholdKey, unlock);
+    if (config.sharedSecret) defaults_.set(sharedSecretKey, *config.sharedSecret);
+
+    // The central follows the reply; without a phone in it, the one it
+    // already knows. A reply without a secret keeps the current secret.
+    auto uuid =
+        config.peripheralUUID ? config.peripheralUUID : defaults_.optionalString(peripheralUUIDKey);
+    if (config.sharedSecret) target_.setSharedSecret(config.sharedSecret);
+    target_.configureTarget(std::move(uuid), lock, unlock);
+}
+
+void ProximityConfiguration::syncStopped() {
+    target_.stopScanning();
+}
+
+}  // namespace corvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+
+#include "service/ConfigurationConsumer.hpp"
+
+namespace corvane {
+
+class Preferences;
+class ProximityTarget;
+
+// The phone, its thresholds and its shared secret: cached from every reply
+// so that the desktop keeps locking and unlocking with the last known phone
+// while the service is away and across restarts, and handed to the
+// Bluetooth central. Main thread only.
+class ProximityConfiguration final : public ConfigurationConsumer {
+  public:
+    static constexpr std::string_view peripheralUUIDKey = "corvane.cachedPeripheralUUID";
+    static constexpr std::string_view lockThresholdKey = "corvane.cachedLockThreshold";
+    static constexpr std::string_view unlockThresholdKey = "corvane.cachedUnlockThreshold";
+    static constexpr std::string_view sharedSecretKey = "corvane.cachedSharedSecret";
+
+    ProximityConfiguration(Preferences& defaults, ProximityTarget& target)
+        : defaults_(defaults), target_(target) {}
+
+    // The cached phone before the first reply; and the scan again, which a
+    // logout stopped while the phone stayed the same.
+    void syncStarted() override;
+    void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
+    void syncStopped() override;
+
+  private:
+    Preferences& defaults_;
+    ProximityTarget& target_;
+};
+
+}  // namespace corvane
