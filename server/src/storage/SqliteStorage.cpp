@@ -28,7 +28,12 @@ SqliteDatabase openConfigured(const std::string& path) {
 
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), inMemory_(isInMemory(path)), writer_(openConfigured(path)) {
-  writer_.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+  // FULL: in WAL mode NORMAL may lose the last commits on power loss, and
+  // those hold account state and secrets (new accounts, tokens, pairings).
+  // secure_delete: cleared confirmation passwords and deleted secrets are
+  // overwritten instead of lingering in free pages.
+  writer_.exec(
+      "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;");
   migrate();
 }
 
