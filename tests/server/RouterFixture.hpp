@@ -27,12 +27,16 @@ class RouterFixture : public ::testing::Test {
   explicit RouterFixture(RouterOptions options)
       : RouterFixture(":memory:", std::make_shared<const PasswordHasher>(PasswordHasher::minimal()), options) {}
 
+
+ public:
+  // The service's options with the cheapest hashing; tests start from these.
   static RouterOptions fastOptions() {
     RouterOptions options;
     options.passwordCost = PasswordHasher::minimal();
     return options;
   }
 
+ protected:
   // splitmix64 from a fixed seed: the same bytes in every run, and no
   // short cycle that would hand out the same id twice.
   static RandomSource counterRandom() {
