@@ -85,7 +85,10 @@ Response Router::dispatch(const Request& request) {
     if (route->transactions == RouteTable::Transactions::Own) return route->handler(context);
     Response response = [&] {
       // GET requests only read (the phone API and the desktop's polls).
-      const auto transaction = storage_.begin(request.method != "GET");
+      const auto transaction =
+          storage_.begin(request.method != "GET", route->transactions == RouteTable::Transactions::Telemetry
+                                                      ? Storage::Durability::Relaxed
+                                                      : Storage::Durability::Full);
       context.transaction = transaction.get();
       Response reply = route->handler(context);
       // Anything but success leaves nothing behind: the transaction rolls
@@ -117,7 +120,8 @@ void Router::housekeep(std::chrono::system_clock::time_point now) {
 }
 
 void Router::touchSession(const std::string& tokenDigest, std::chrono::system_clock::time_point now) {
-  const auto transaction = storage_.begin(true);
+  // Losing a touch only makes the session expire up to an interval early.
+  const auto transaction = storage_.begin(true, Storage::Durability::Relaxed);
   transaction->touchPhoneSession(tokenDigest, Stamp::format(now));
   transaction->commit();
 }

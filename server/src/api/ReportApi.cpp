@@ -118,8 +118,9 @@ RouteTable::JsonHandler resultReport(std::string kind, bool withStamp, Confirmat
 
 void ReportApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
   const auto limit = options.maxBodyBytes;
-  routes.addJson("POST", "/devices/report_status.php", reportStatus, limit);
-  routes.addJson("POST", "/devices/report_rssi.php", reportRssi, limit);
+  using enum RouteTable::Transactions;
+  routes.addJson("POST", "/devices/report_status.php", reportStatus, limit, Telemetry);
+  routes.addJson("POST", "/devices/report_rssi.php", reportRssi, limit, Telemetry);
   routes.addJson("POST", "/devices/register_push_token.php", registerPushToken, limit);
   routes.addJson("POST", "/devices/report_capture_result.php", resultReport("capture", true, nullptr), limit);
   routes.addJson("POST", "/devices/report_unlock_result.php", resultReport("unlock", false, &MacDeviceRecord::pendingUnlockConfirmation), limit);

@@ -67,8 +67,17 @@ void SqliteStorage::migrate() {
   }
 }
 
-std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {
-  if (write || inMemory_) return std::make_unique<SqliteTransaction>(writer_, std::unique_lock(writerMutex_), write);
+std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write, Durability durability) {
+  if (write || inMemory_) {
+    std::unique_lock lock(writerMutex_);
+    // Per commit: in WAL mode a FULL commit also makes every earlier
+    // NORMAL one durable, so mixing them loses nothing a FULL commit wrote.
+    if (write && durability != writerDurability_) {
+      writer_.exec(durability == Durability::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+      writerDurability_ = durability;
+    }
+    return std::make_unique<SqliteTransaction>(writer_, std::move(lock), write);
+  }
   return std::make_unique<SqliteTransaction>(*this, takeReader());
 }
 

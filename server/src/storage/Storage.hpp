@@ -83,13 +83,18 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
+  // Whether a committed write must survive power loss (Full), or may be
+  // lost with the last moments before it (Relaxed: figures the desktop
+  // reports again within seconds). Full costs a disk flush per commit.
+  enum class Durability { Full, Relaxed };
+
   // Starts a transaction. `write` = false promises it only reads: reading
   // transactions see a consistent snapshot and run side by side with each
   // other and with a writer. Writing transactions run one at a time, so
   // begin(true) waits while another one is open. A thread holds at most one
   // transaction at a time (a second begin() on the same thread may wait for
   // the first forever).
-  virtual std::unique_ptr<StorageTransaction> begin(bool write) = 0;
+  virtual std::unique_ptr<StorageTransaction> begin(bool write, Durability durability = Durability::Full) = 0;
 };
 
 }  // namespace corvane::server
