@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "RouterOptions.hpp"
 #include "api/RouteTable.hpp"
 #include "core/Environment.hpp"
+#include "core/HashSlots.hpp"
 #include "core/LoginThrottle.hpp"
 #include "core/PasswordHasher.hpp"
+#include "core/RateLimiter.hpp"
 #include "core/Tokens.hpp"
 #include "http/Request.hpp"
 #include "http/Response.hpp"
@@ -43,6 +47,10 @@ class Router {
 
  private:
   Response dispatch(const Request& request);
+  // Clears expired confirmation passwords and phone sessions, at most once
+  // per housekeeping interval, in a short transaction of its own.
+  void housekeep(std::chrono::system_clock::time_point now);
+  void touchSession(const std::string& tokenDigest, std::chrono::system_clock::time_point now);
 
   Storage& storage_;
   WallClock clock_;
@@ -50,6 +58,9 @@ class Router {
   Tokens tokens_;
   std::shared_ptr<const PasswordHasher> hasher_;
   LoginThrottle throttle_;
+  HashSlots hashSlots_;
+  RateLimiter alertRate_;
+  std::atomic<std::chrono::system_clock::rep> lastHousekeeping_{0};
   RouteTable routes_;
 };
 

@@ -22,6 +22,7 @@ namespace {
 // Every wait in these tests is bounded by this; a test that hits it fails
 // instead of hanging.
 constexpr auto kPatience = std::chrono::seconds(10);
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
 
 // The real argon2id hasher (at minimal cost) with a gate in front: while the
 // gate is closed, each hash or verify waits at it until it opens.
@@ -54,12 +55,18 @@ class GatedHasher final : public PasswordHasher {
     pass();
     return PasswordHasher::verify(encodedHash, password);
   }
+  // The most calls that were ever waiting at the gate at once.
+  [[nodiscard]] int mostHeld() const {
+    std::lock_guard lock(mutex_);
+    return mostHeld_;
+  }
 
  private:
   void pass() const {
     std::unique_lock lock(mutex_);
     if (!closed_) return;
     ++held_;
+    mostHeld_ = std::max(mostHeld_, held_);
     changed_.notify_all();
     changed_.wait_for(lock, kPatience, [&] { return !closed_; });
     --held_;
@@ -69,6 +76,7 @@ class GatedHasher final : public PasswordHasher {
   mutable std::condition_variable changed_;
   bool closed_ = false;
   mutable int held_ = 0;
+  mutable int mostHeld_ = 0;
 };
 
 // A fresh directory for the database file, removed afterwards. A base class
@@ -90,7 +98,8 @@ struct DatabaseDirectory {
 
 class SideBySide : protected DatabaseDirectory, public RouterFixture {
  protected:
-  SideBySide() : RouterFixture((path / "service.db").string(), gate) {}
+  explicit SideBySide(RouterOptions options = fastOptions())
+      : RouterFixture((path / "service.db").string(), gate, options) {}
 
   // Starts `call` on a thread of its own.
   template <typename Call>
@@ -147,24 +156,23 @@ TEST_P(PasswordWork, HeldUpInTheHashItDelaysNeitherPollsNorWrites) {
   EXPECT_EQ(done->status, 200) << done->body;
 }
 
-constexpr const char* kForm = "application/x-www-form-urlencoded";
 INSTANTIATE_TEST_SUITE_P(
     Endpoints, PasswordWork,
-    ::testing::Values(SlowRequest{"Login", "/login.php", "email=ana@example.com&password=correct+horse", kForm},
+    ::testing::Values(SlowRequest{"Login", "/login.php", "email=ana@example.com&password=correct+horse", kFormType},
                       SlowRequest{"Register", "/register.php", "name=Bo&email=bo@example.com&password=long+enough",
-                                  kForm},
+                                  kFormType},
                       SlowRequest{"PhoneLogin", "/mobile/login",
                                   R"({"email":"ana@example.com","password":"correct horse"})", "application/json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SideBySide, ParallelWrongPasswordsCannotGetPastTheAccountLimit) {
+TEST_F(SideBySide, ParallelWrongPasswordsCannotGetPastTheBackOff) {
   registerUser();
   gate->close();
   std::vector<std::future<Response>> guesses;
-  for (int i = 0; i < 5; ++i) guesses.push_back(onAnotherThread([this] { return loginForm("wrong"); }));
-  ASSERT_TRUE(gate->waitUntilHeld(5));
+  for (int i = 0; i < 3; ++i) guesses.push_back(onAnotherThread([this] { return loginForm("wrong"); }));
+  ASSERT_TRUE(gate->waitUntilHeld(3));
 
-  // Five guesses are being checked: a sixth is refused before it is hashed.
+  // Three guesses are being checked: a fourth is refused before it is hashed.
   EXPECT_EQ(loginForm("another+guess").status, 429);
 
   gate->open();
@@ -174,6 +182,49 @@ TEST_F(SideBySide, ParallelWrongPasswordsCannotGetPastTheAccountLimit) {
     EXPECT_EQ(response->status, 401);
   }
   EXPECT_EQ(loginForm("correct+horse").status, 429);
+  now += std::chrono::seconds(1);
+  EXPECT_EQ(loginForm("correct+horse").status, 200);
+}
+
+RouterOptions twoHashesAtOnce() {
+  auto options = RouterFixture::fastOptions();
+  options.maxConcurrentHashes = 2;
+  return options;
+}
+
+class FewHashSlots : public SideBySide {
+ protected:
+  FewHashSlots() : SideBySide(twoHashesAtOnce()) {}
+};
+
+TEST_F(FewHashSlots, ABurstOfRegistrationsHashesAFewAtATimeAndPollsGoOn) {
+  const auto mac = registerMac(registerUser());
+  gate->close();
+  constexpr int kRegistrations = 32;
+  std::vector<std::future<Response>> registrations;
+  for (int i = 0; i < kRegistrations; ++i) {
+    registrations.push_back(onAnotherThread([this, i] {
+      auto request = *Request::fromTarget(
+          "POST", "/api/v1/register.php",
+          "name=N&email=n" + std::to_string(i) + "@example.com&password=long+enough", kFormType);
+      request.remoteAddress = "10.1.0." + std::to_string(i);  // one each: no address limit in play
+      return send(request);
+    }));
+  }
+  ASSERT_TRUE(gate->waitUntilHeld(2));
+
+  auto poll = onAnotherThread([&] { return get("/devices/get_config.php?mac_device_id=" + std::to_string(mac.id)); });
+  const auto polled = within(poll);
+  ASSERT_TRUE(polled) << "a poll waited behind the registrations";
+  EXPECT_EQ(polled->status, 200);
+
+  gate->open();
+  for (auto& registration : registrations) {
+    const auto response = within(registration);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200) << response->body;
+  }
+  EXPECT_EQ(gate->mostHeld(), 2);
 }
 
 TEST_F(SideBySide, TwoRegistrationsOfOneEmailWhileHashingOnlyOneSucceeds) {

@@ -18,20 +18,104 @@ class DeviceApi : public RouterFixture {
   Desktop mac{};
 };
 
-TEST_F(DeviceApi, ReRegistrationKeepsTheRecordAndRotatesTheToken) {
-  const auto again = registerMac(userId, mac.id);
-  EXPECT_EQ(again.id, mac.id);
-  EXPECT_NE(again.sessionToken, mac.sessionToken);
-
-  // The desktop logged into another account keeps its old id: it gets a new
-  // record and the first account's desktop stays untouched.
-  const auto other = registerMac(registerUser("bo@example.com"), mac.id);
-  EXPECT_NE(other.id, mac.id);
-  EXPECT_EQ(storage.begin(false)->findMac(mac.id)->userId, userId);
-
-  // An id the service never issued (a reset database) also gets a new record.
-  EXPECT_NE(registerMac(userId, 999).id, 999);
+TEST_F(DeviceApi, IdsAreLargeRandomIntegersThatTravelAsJsonIntegers) {
+  const auto second = registerMac(userId);
+  const auto phoneId = registerPhone().second;
+  for (const auto id : {userId, mac.id, second.id, phoneId}) {
+    EXPECT_GE(id, std::int64_t{1} << 40);
+    EXPECT_LT(id, std::int64_t{1} << 53);
+  }
+  EXPECT_GT(std::abs(second.id - mac.id), 1000) << "desktop ids look sequential";
+  const auto reply = json(get("/mobile/desktops", phoneLogin())).at("desktops");
+  ASSERT_EQ(reply.size(), 2u);
+  EXPECT_TRUE(reply[0].at("id").is_number_integer());
 }
+
+// register_mac.php called by the owner's desktop and by others. Refused
+// calls change nothing: the desktop's record and token and both accounts'
+// desktops stay as they were.
+struct RegisterCase {
+  const char* name;
+  std::function<nlohmann::json(const DeviceApi&)> body;  // besides "name"
+  int status;
+  const char* error;
+  bool sameRecord;       // the reply names the owner's desktop
+  bool tokenIssued;      // the reply carries a session token
+  bool ownerTokenKept;   // the token the desktop held still counts
+};
+
+class Registration : public DeviceApi, public ::testing::WithParamInterface<RegisterCase> {
+ public:
+  std::int64_t eveId = 0;
+
+ protected:
+  void SetUp() override {
+    DeviceApi::SetUp();
+    eveId = registerUser("eve@example.com");
+  }
+  std::size_t desktopsOf(std::int64_t user) { return storage.begin(false)->listMacs(user).size(); }
+};
+
+TEST_P(Registration, KeepsTheTokenAndRefusesOtherAccounts) {
+  const auto& c = GetParam();
+  const auto before = *storage.begin(false)->findMac(mac.id);
+  const auto anaDesktops = desktopsOf(userId);
+  const auto eveDesktops = desktopsOf(eveId);
+  auto body = c.body(*this);
+  body["name"] = "Renamed";
+  const auto response = postJson("/devices/register_mac.php", body);
+  const auto reply = json(response);
+  ASSERT_EQ(response.status, c.status) << response.body;
+  const auto after = *storage.begin(false)->findMac(mac.id);
+  EXPECT_EQ(after.sessionTokenDigest == Tokens::digest(mac.sessionToken), c.ownerTokenKept);
+  if (c.status != 200) {
+    EXPECT_EQ(reply.at("error"), c.error);
+    EXPECT_FALSE(reply.contains("session_token"));
+    EXPECT_EQ(after.name, before.name);
+    EXPECT_EQ(after.userId, userId);
+    EXPECT_EQ(desktopsOf(userId), anaDesktops);
+    EXPECT_EQ(desktopsOf(eveId), eveDesktops);
+    return;
+  }
+  EXPECT_EQ(reply.at("mac_device_id") == mac.id, c.sameRecord);
+  EXPECT_EQ(reply.contains("session_token"), c.tokenIssued);
+  if (c.tokenIssued) {
+    const auto id = reply.at("mac_device_id").get<std::int64_t>();
+    EXPECT_EQ(storage.begin(false)->findMac(id)->sessionTokenDigest,
+              Tokens::digest(reply.at("session_token").get<std::string>()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Registration,
+    ::testing::Values(
+        // Every start of the desktop registers again: same record, same token.
+        RegisterCase{"SameAccountAgain",
+                     [](const DeviceApi& t) { return nlohmann::json{{"user_id", t.userId}, {"mac_device_id", t.mac.id}}; },
+                     200, nullptr, true, false, true},
+        RegisterCase{"SameAccountAsksForANewToken",
+                     [](const DeviceApi& t) {
+                       return nlohmann::json{
+                           {"user_id", t.userId}, {"mac_device_id", t.mac.id}, {"new_session_token", true}};
+                     },
+                     200, nullptr, true, true, false},
+        // The desktop's id under another account: neither moved nor re-tokened.
+        RegisterCase{"OtherAccountNamesTheDesktop",
+                     [](const DeviceApi& t) {
+                       return nlohmann::json{{"user_id", static_cast<const Registration&>(t).eveId},
+                                             {"mac_device_id", t.mac.id},
+                                             {"new_session_token", true}};
+                     },
+                     404, "unknown_mac_device", false, false, true},
+        // The next id in line, as if ids were still counted up.
+        RegisterCase{"GuessedUserId",
+                     [](const DeviceApi& t) { return nlohmann::json{{"user_id", t.userId + 1}}; }, 404,
+                     "unknown_user", false, false, true},
+        // The service's database was reset: a new record and token.
+        RegisterCase{"UnknownDesktopIdGetsANewRecord",
+                     [](const DeviceApi& t) { return nlohmann::json{{"user_id", t.userId}, {"mac_device_id", 999}}; },
+                     200, nullptr, false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceApi, FreshConfigHasDefaultsAndAThresholdsStampButNoPhone) {
   const auto c = config(mac.id);
@@ -178,7 +262,7 @@ TEST_F(DeviceApi, PairingIssuesA32ByteSecretThatFollowsThePhone) {
 
 struct CallerCase {
   const char* name;
-  std::function<nlohmann::json(const DeviceApi&)> caller;  // the caller members
+  std::function<nlohmann::json(DeviceApi&)> caller;  // the caller members
   int status;
 };
 
@@ -190,11 +274,40 @@ class CallerCheck : public DeviceApi, public ::testing::WithParamInterface<Calle
   std::string strangerPhoneToken;
   std::int64_t strangerPhoneId = 0;
 
+  // A desktop registered by someone who guessed the account's user id the
+  // way sequential ids could be guessed; the caller is whatever came back.
+  nlohmann::json callerMintedWithGuessedUserId() {
+    const auto reply = json(postJson("/devices/register_mac.php", {{"user_id", userId + 1}, {"name", "Mine now"}}));
+    return {{"caller_type", "mac"},
+            {"caller_device_id", reply.value("mac_device_id", mac.id)},
+            {"caller_token", reply.value("session_token", "")}};
+  }
+  // Two starts of the desktop register at once, then it writes with the
+  // token it held all along.
+  nlohmann::json callerAfterReRegistrationRace() {
+    registerMac(userId, mac.id);
+    registerMac(userId, mac.id);
+    return {{"caller_type", "mac"}, {"caller_device_id", mac.id}, {"caller_token", mac.sessionToken}};
+  }
+  // Another account re-registers the desktop's id to get a token for it.
+  nlohmann::json callerWithTokenFromReRegisteringUnderAnotherAccount() {
+    const auto reply = json(postJson("/devices/register_mac.php",
+                                     {{"user_id", strangerUserId},
+                                      {"mac_device_id", mac.id},
+                                      {"name", "Mine now"},
+                                      {"new_session_token", true}}));
+    return {{"caller_type", "mac"},
+            {"caller_device_id", mac.id},
+            {"caller_token", reply.value("session_token", "")}};
+  }
+  std::int64_t strangerUserId = 0;
+
  protected:
   void SetUp() override {
     DeviceApi::SetUp();
     std::tie(phoneToken, phoneId) = registerPhone("UUID-A");
-    strangerMac = registerMac(registerUser("eve@example.com"));
+    strangerUserId = registerUser("eve@example.com");
+    strangerMac = registerMac(strangerUserId);
     std::tie(strangerPhoneToken, strangerPhoneId) = registerPhone("UUID-E", "eve@example.com");
   }
 };
@@ -220,59 +333,68 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CallerCheck,
     ::testing::Values(
         CallerCase{"MacWithItsToken",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      return nlohmann::json{{"caller_type", "mac"}, {"caller_device_id", t.mac.id},
                                            {"caller_token", t.mac.sessionToken}};
                    },
                    200},
         CallerCase{"PhoneWithItsToken",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      const auto& c = static_cast<const CallerCheck&>(t);
                      return nlohmann::json{{"caller_type", "mobile"}, {"caller_device_id", c.phoneId},
                                            {"caller_token", c.phoneToken}};
                    },
                    200},
         CallerCase{"MacWithWrongToken",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      return nlohmann::json{{"caller_type", "mac"}, {"caller_device_id", t.mac.id},
                                            {"caller_token", "00"}};
                    },
                    403},
         CallerCase{"MacWithEmptyToken",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      return nlohmann::json{{"caller_type", "mac"}, {"caller_device_id", t.mac.id}, {"caller_token", ""}};
                    },
                    403},
-        CallerCase{"NoCallerAtAll", [](const DeviceApi&) { return nlohmann::json::object(); }, 403},
+        CallerCase{"NoCallerAtAll", [](DeviceApi&) { return nlohmann::json::object(); }, 403},
         CallerCase{"UnknownCallerType",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      return nlohmann::json{{"caller_type", "web"}, {"caller_device_id", t.mac.id},
                                            {"caller_token", t.mac.sessionToken}};
                    },
                    403},
         CallerCase{"OtherAccountsMacWithItsOwnToken",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      const auto& c = static_cast<const CallerCheck&>(t);
                      return nlohmann::json{{"caller_type", "mac"}, {"caller_device_id", c.strangerMac.id},
                                            {"caller_token", c.strangerMac.sessionToken}};
                    },
                    403},
         CallerCase{"OtherAccountsPhone",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      const auto& c = static_cast<const CallerCheck&>(t);
                      return nlohmann::json{{"caller_type", "mobile"}, {"caller_device_id", c.strangerPhoneId},
                                            {"caller_token", c.strangerPhoneToken}};
                    },
                    403},
         CallerCase{"PhoneTokenPresentedAsMac",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      const auto& c = static_cast<const CallerCheck&>(t);
                      return nlohmann::json{{"caller_type", "mac"}, {"caller_device_id", t.mac.id},
                                            {"caller_token", c.phoneToken}};
                    },
                    403},
+        CallerCase{"MacMintedWithAGuessedUserId",
+                   [](DeviceApi& t) { return static_cast<CallerCheck&>(t).callerMintedWithGuessedUserId(); }, 403},
+        CallerCase{"MacTokenAfterAReRegistrationRace",
+                   [](DeviceApi& t) { return static_cast<CallerCheck&>(t).callerAfterReRegistrationRace(); }, 200},
+        CallerCase{"TokenFromReRegisteringUnderAnotherAccount",
+                   [](DeviceApi& t) {
+                     return static_cast<CallerCheck&>(t).callerWithTokenFromReRegisteringUnderAnotherAccount();
+                   },
+                   403},
         CallerCase{"CallerIdAsString",
-                   [](const DeviceApi& t) {
+                   [](DeviceApi& t) {
                      return nlohmann::json{{"caller_type", "mac"}, {"caller_device_id", std::to_string(t.mac.id)},
                                            {"caller_token", t.mac.sessionToken}};
                    },

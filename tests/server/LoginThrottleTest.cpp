@@ -36,6 +36,26 @@ TEST(LoginThrottle, AnAttemptCountsUntilForgivenAndARefusalCountsNothing) {
   EXPECT_TRUE(throttle.tryAttempt({{"address:x", threeIn15Minutes}}, t0 + 15min));
 }
 
+TEST(LoginThrottle, PastItsAllowanceABackOffKeyWaitsTwiceAsLongAfterEachFailure) {
+  LoginThrottle throttle;
+  const LoginThrottle::Rule backOff{2, 24h, 1s, 8s};
+  const auto attempt = [&](Clock::time_point at) { return throttle.tryAttempt({{"k", backOff}}, at); };
+  ASSERT_TRUE(attempt(t0));
+  ASSERT_TRUE(attempt(t0));
+  // Each row: refused just before the wait is over, let in when it is.
+  const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 8s};
+  auto last = t0;
+  for (const auto wait : waits) {
+    SCOPED_TRACE(wait.count());
+    EXPECT_FALSE(attempt(last + wait - 1ms));
+    EXPECT_TRUE(attempt(last + wait));
+    last += wait;
+  }
+  // A key that is not enforced is charged but never refuses.
+  EXPECT_TRUE(throttle.tryAttempt({{"k", backOff, false}}, last));
+  EXPECT_EQ(throttle.failures("k", last), 2u + std::size(waits) + 1);
+}
+
 TEST(LoginThrottle, KeysWhoseFailuresExpiredAreSweptWithoutBeingAskedAbout) {
   LoginThrottle throttle(LoginThrottle::Limits{1000, 1min});
   for (int i = 0; i < 100; ++i) {

@@ -21,18 +21,32 @@ class RouterFixture : public ::testing::Test {
  protected:
   RouterFixture()
       : RouterFixture(":memory:", std::make_shared<const PasswordHasher>(PasswordHasher::minimal())) {}
-  RouterFixture(const std::string& databasePath, std::shared_ptr<const PasswordHasher> hasher)
-      : storage(databasePath), router_(storage, [this] { return now; }, counterRandom(), fastOptions(), hasher) {}
+  RouterFixture(const std::string& databasePath, std::shared_ptr<const PasswordHasher> hasher,
+                RouterOptions options = fastOptions())
+      : storage(databasePath), router_(storage, [this] { return now; }, counterRandom(), options, hasher) {}
+  explicit RouterFixture(RouterOptions options)
+      : RouterFixture(":memory:", std::make_shared<const PasswordHasher>(PasswordHasher::minimal()), options) {}
 
+
+ public:
+  // The service's options with the cheapest hashing; tests start from these.
   static RouterOptions fastOptions() {
     RouterOptions options;
     options.passwordCost = PasswordHasher::minimal();
     return options;
   }
 
+ protected:
+  // splitmix64 from a fixed seed: the same bytes in every run, and no
+  // short cycle that would hand out the same id twice.
   static RandomSource counterRandom() {
-    return [counter = std::uint8_t{0}](std::span<std::uint8_t> out) mutable {
-      for (auto& b : out) b = counter++;
+    return [state = std::uint64_t{0x5eed}](std::span<std::uint8_t> out) mutable {
+      for (auto& b : out) {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+        b = static_cast<std::uint8_t>(z ^ (z >> 31));
+      }
     };
   }
 
@@ -43,6 +57,7 @@ class RouterFixture : public ::testing::Test {
 
   Response get(const std::string& target, const std::string& bearer = {}) {
     auto request = *Request::fromTarget("GET", "/api/v1" + target);
+    request.remoteAddress = remoteAddress;
     if (!bearer.empty()) request.headers.emplace_back("Authorization", "Bearer " + bearer);
     return send(request);
   }
@@ -50,6 +65,7 @@ class RouterFixture : public ::testing::Test {
   Response post(const std::string& path, const std::string& body, const std::string& contentType,
                 const std::string& bearer = {}) {
     auto request = *Request::fromTarget("POST", "/api/v1" + path, body, contentType);
+    request.remoteAddress = remoteAddress;
     if (!bearer.empty()) request.headers.emplace_back("Authorization", "Bearer " + bearer);
     return send(request);
   }
@@ -79,7 +95,7 @@ class RouterFixture : public ::testing::Test {
                            {"hardware_uuid", "HW-1"},    {"app_version", "1.0"}, {"os_version", "Debian 13"}};
     if (existing) body["mac_device_id"] = *existing;
     const auto reply = json(postJson("/devices/register_mac.php", body));
-    return {reply.at("mac_device_id").get<std::int64_t>(), reply.at("session_token").get<std::string>()};
+    return {reply.at("mac_device_id").get<std::int64_t>(), reply.value("session_token", std::string())};
   }
 
   nlohmann::json config(std::int64_t macId) {
@@ -99,6 +115,8 @@ class RouterFixture : public ::testing::Test {
   }
 
   SqliteStorage storage;
+  // The address the helpers' requests come from.
+  std::string remoteAddress = "127.0.0.1";
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours{9};
 

@@ -48,14 +48,24 @@ nlohmann::json registerAccount(ApiContext& context) {
   if (password.size() < kMinPasswordBytes) {
     throw ApiError(400, "weak_password", "the password needs at least 8 characters");
   }
+  // Every attempt counts, successful or not: an address is not an account
+  // factory, and each attempt costs a hash.
+  if (!context.throttle.tryAttempt({{"register:" + context.request.remoteAddress, context.options.registerRule}},
+                                   context.now)) {
+    throw ApiError(429, "too_many_attempts", "too many new accounts from this address, try again later");
+  }
   const auto taken = [&] { return context.storage().findUserByEmail(user.email).has_value(); };
   if (context.inTransaction(false, taken)) throw emailTaken();
-  user.passwordHash = context.hasher.hash(password);
+  {
+    const HashSlots::Slot slot(context.hashSlots);
+    user.passwordHash = context.hasher.hash(password);
+  }
   user.createdAt = context.nowStamp();
-  user.id = context.inTransaction(true, [&] {
+  context.inTransaction(true, [&] {
     // Someone may have taken the address while the password was hashed.
     if (taken()) throw emailTaken();
-    return context.storage().insertUser(user);
+    user.id = context.freshId([&](std::int64_t id) { return context.storage().findUser(id).has_value(); });
+    context.storage().insertUser(user);
   });
   return success({{"user", Views::user(user)}});
 }
@@ -68,7 +78,7 @@ nlohmann::json redeemPairingCode(ApiContext& context) {
     if (c != ' ' && c != '-') code.push_back(static_cast<char>(std::toupper(c)));
   }
   const auto addressKey = "pairing:" + context.request.remoteAddress;
-  if (!context.throttle.tryAttempt({{addressKey, context.options.addressRule}}, context.now)) {
+  if (!context.throttle.tryAttempt({{addressKey, context.options.pairingCodeRule}}, context.now)) {
     throw ApiError(429, "too_many_attempts", "too many attempts, try again later");
   }
   const auto record = context.storage().findPairingCode(code);
@@ -85,22 +95,34 @@ nlohmann::json redeemPairingCode(ApiContext& context) {
 }  // namespace
 
 UserRecord AccountApi::authenticate(ApiContext& context, const std::string& email, const std::string& password) {
-  const auto accountKey = "account:" + lowerAscii(email);
-  const auto addressKey = "address:" + context.request.remoteAddress;
+  const auto account = lowerAscii(email);
+  const auto& address = context.request.remoteAddress;
+  const auto pairKey = "login:" + account + "|" + address;
+  const auto accountKey = "account:" + account;
+  const auto addressKey = "address:" + address;
+  // The account's ceiling stops only addresses that have failed on this
+  // account themselves: however many guesses others make, the owner's
+  // first try from a clean address gets through.
+  const bool cleanAddress = context.throttle.failures(pairKey, context.now) == 0;
   // Counted as a failure up front and taken back on success: logins hashing
-  // side by side cannot get more guesses than the limit.
-  if (!context.throttle.tryAttempt(
-          {{accountKey, context.options.accountRule}, {addressKey, context.options.addressRule}}, context.now)) {
+  // side by side cannot get more guesses than the limits.
+  if (!context.throttle.tryAttempt({{pairKey, context.options.loginRule},
+                                    {addressKey, context.options.addressRule},
+                                    {accountKey, context.options.accountCeiling, !cleanAddress}},
+                                   context.now)) {
     throw ApiError(429, "too_many_attempts", "too many failed logins, try again later");
   }
   const auto user = context.inTransaction(false, [&] { return context.storage().findUserByEmail(email); });
   // No transaction is open while the hash is checked. An unknown e-mail
   // costs the same hashing work as a wrong password, so the reply time does
   // not tell which accounts exist.
-  const bool valid =
-      context.hasher.verify(user ? user->passwordHash : context.hasher.decoyHash(), password) && user;
+  const bool valid = [&] {
+    const HashSlots::Slot slot(context.hashSlots);
+    return context.hasher.verify(user ? user->passwordHash : context.hasher.decoyHash(), password) && user;
+  }();
   if (!valid) throw invalidCredentials();
-  context.throttle.reset(accountKey);
+  context.throttle.reset(pairKey);
+  context.throttle.forgive(accountKey, context.now);
   context.throttle.forgive(addressKey, context.now);
   return *user;
 }

@@ -57,8 +57,15 @@ nlohmann::json reportAlert(ApiContext& context) {
     if (!looksLikeJpeg(*image)) throw ApiError(400, "invalid_image", "the image is not a JPEG");
     alert.image = std::move(image);
   }
+  // Last, so that a refused body costs the desktop no allowance. Alerts
+  // without a desktop share their account's bucket.
+  const auto rateKey = alert.macDeviceId ? "mac:" + std::to_string(*alert.macDeviceId) : "user:" + std::to_string(user.id);
+  if (!context.alertRate.take(rateKey, context.now)) {
+    throw ApiError(429, "too_many_alerts", "this desktop sent too many alerts, try again later");
+  }
   alert.createdAt = context.nowStamp();
   const auto id = context.storage().insertAlert(alert);
+  context.storage().trimAlerts(user.id, context.options.alertQuotaCount, context.options.alertQuotaBytes);
   return success({{"alert_id", id}});
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -8,8 +10,10 @@
 
 #include "RouterOptions.hpp"
 #include "api/FieldReader.hpp"
+#include "core/HashSlots.hpp"
 #include "core/LoginThrottle.hpp"
 #include "core/PasswordHasher.hpp"
+#include "core/RateLimiter.hpp"
 #include "core/Tokens.hpp"
 #include "http/Request.hpp"
 #include "storage/Storage.hpp"
@@ -31,8 +35,25 @@ struct ApiContext {
   Tokens& tokens;
   const PasswordHasher& hasher;
   LoginThrottle& throttle;
+  HashSlots& hashSlots;
+  RateLimiter& alertRate;
   const RouterOptions& options;
   StorageTransaction* transaction = nullptr;
+  // The phone session whose last use the router writes down once the
+  // request is done (a reading request cannot).
+  std::optional<std::string> sessionToTouch;
+
+  // A random id (Tokens::id) that `taken` says is free.
+  template <typename Taken>
+  std::int64_t freshId(Taken&& taken) {
+    // A collision is a 2^-53-per-record event; a source that keeps repeating
+    // itself is broken, not unlucky.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const auto id = tokens.id();
+      if (!taken(id)) return id;
+    }
+    throw std::runtime_error("the random source keeps producing ids already in use");
+  }
 
   // The open transaction; a handler that has none is a programming error.
   [[nodiscard]] StorageTransaction& storage() const;

@@ -11,18 +11,25 @@ namespace {
 constexpr double kMinRssi = -127.0;
 constexpr double kMaxRssi = 20.0;
 
+// The desktop's session token is issued when its record is made and then
+// only when the desktop asks for a new one ("new_session_token": true):
+// registering again (every start does) must not invalidate the token the
+// desktop holds, or its later writes would be refused.
 nlohmann::json registerMac(ApiContext& context) {
   const auto fields = context.jsonBody();
   const auto user = Access::user(context, fields.id("user_id"));
   const auto existingId = fields.optionalId("mac_device_id");
+  const bool rotate = fields.optionalBoolean("new_session_token").value_or(false);
 
-  // Re-registration updates the desktop's record; an id that is unknown or
-  // belongs to another account (the desktop logged into a different one)
-  // gets a new record, never someone else's.
+  // A known id of this account updates its record. A known id of another
+  // account is refused: naming it must not move or touch that desktop. An id
+  // the service does not know (its database was reset) gets a new record.
   std::optional<MacDeviceRecord> existing;
   if (existingId) {
+    Access::checkGuessing(context);
     existing = context.storage().findMac(*existingId);
-    if (existing && existing->userId != user.id) existing.reset();
+    if (!existing || existing->userId != user.id) Access::missed(context, *existingId);
+    if (existing && existing->userId != user.id) throw Access::unknownMac();
   }
   MacDeviceRecord mac = existing.value_or(MacDeviceRecord{});
   mac.userId = user.id;
@@ -31,26 +38,33 @@ nlohmann::json registerMac(ApiContext& context) {
   mac.hardwareUuid = fields.optionalString("hardware_uuid", 128).value_or("");
   mac.appVersion = fields.optionalString("app_version", 64).value_or("");
   mac.osVersion = fields.optionalString("os_version", 128).value_or("");
-  const auto token = context.tokens.hex(32);
-  mac.sessionTokenDigest = Tokens::digest(token);
   mac.updatedAt = context.nowStamp();
+  std::optional<std::string> token;
+  if (!existing || rotate) {
+    token = context.tokens.hex(32);
+    mac.sessionTokenDigest = Tokens::digest(*token);
+  }
   if (existing) {
     context.storage().updateMac(mac);
   } else {
+    mac.id = context.freshId([&](std::int64_t id) { return context.storage().findMac(id).has_value(); });
     mac.createdAt = mac.updatedAt;
     // The thresholds carry a stamp from the start, so a desktop that uploads
     // without having polled once is told about the service's values.
     mac.thresholdsUpdatedAt = mac.createdAt;
     mac.thresholdsUpdatedBy = "service";
-    mac.id = context.storage().insertMac(mac);
+    context.storage().insertMac(mac);
   }
-  return success({{"mac_device_id", mac.id}, {"session_token", token}});
+  auto reply = success({{"mac_device_id", mac.id}});
+  if (token) reply["session_token"] = *token;
+  return reply;
 }
 
 nlohmann::json getConfig(ApiContext& context) {
   // Every desktop asks every few seconds: one read, no copies of the record.
-  const auto polled = context.storage().findMacForPoll(context.query().id("mac_device_id"));
+  auto polled = Access::macForPoll(context, context.query().id("mac_device_id"));
   if (!polled) throw Access::unknownMac();
+  DeviceApi::dropStaleConfirmations(context, polled->mac);
   return success({{"mac_device_id", polled->mac.id}, {"config", Views::config(polled->mac, polled->pairedPhoneUuid)}});
 }
 
@@ -111,6 +125,15 @@ bool DeviceApi::applySettings(ApiContext& context, MacDeviceRecord& mac, const F
   }
   if (changed) mac.updatedAt = context.nowStamp();
   return changed;
+}
+
+void DeviceApi::dropStaleConfirmations(const ApiContext& context, MacDeviceRecord& mac) {
+  const auto stale = [&](const std::optional<std::string>& requestedAt) {
+    const auto at = requestedAt ? Stamp::parse(*requestedAt) : std::nullopt;
+    return !at || context.now >= *at + context.options.confirmationLifetime;
+  };
+  if (stale(mac.unlockRequestedAt)) mac.pendingUnlockConfirmation.reset();
+  if (stale(mac.supervisionRequestedAt)) mac.pendingSupervisionConfirmation.reset();
 }
 
 void DeviceApi::pair(ApiContext& context, MacDeviceRecord& mac, std::int64_t mobileDeviceId) {

@@ -19,6 +19,12 @@ class DeviceApi {
   static bool applySettings(ApiContext& context, MacDeviceRecord& mac, const FieldReader& fields,
                             const std::string& updatedBy);
 
+  // Confirmation passwords typed on the phone live only until the desktop
+  // reports the request's result, and at most `confirmationLifetime` after
+  // the request; the housekeeping clears them from storage, this keeps one
+  // that has not been cleared yet from being sent.
+  static void dropStaleConfirmations(const ApiContext& context, MacDeviceRecord& mac);
+
   // Issues a fresh 32-byte shared secret when the desktop is paired with a
   // phone other than the one it had a secret for.
   static void pair(ApiContext& context, MacDeviceRecord& mac, std::int64_t mobileDeviceId);

@@ -27,9 +27,18 @@ nlohmann::json login(ApiContext& context) {
     // only issued if the password checked is still the account's.
     const auto current = context.storage().findUser(user.id);
     if (!current || current->passwordHash != user.passwordHash) throw AccountApi::invalidCredentials();
-    context.storage().insertPhoneSession({Tokens::digest(token), user.id, std::nullopt, context.nowStamp()});
+    const auto stamp = context.nowStamp();
+    context.storage().insertPhoneSession({Tokens::digest(token), user.id, std::nullopt, stamp, stamp});
   });
   return success({{"token", token}, {"user", Views::user(user)}});
+}
+
+// Ends the caller's session only; the phone's other sessions, if any, stay.
+nlohmann::json logout(ApiContext& context) {
+  const auto phone = Access::phone(context);
+  context.storage().deletePhoneSession(phone.tokenDigest);
+  context.sessionToTouch.reset();
+  return success();
 }
 
 nlohmann::json desktopsOf(ApiContext& context, const PhoneSessionRecord& phone) {
@@ -75,7 +84,8 @@ nlohmann::json registerDevice(ApiContext& context) {
     context.storage().updateMobile(mobile);
   } else {
     mobile.createdAt = context.nowStamp();
-    mobile.id = context.storage().insertMobile(mobile);
+    mobile.id = context.freshId([&](std::int64_t id) { return context.storage().findMobile(id).has_value(); });
+    context.storage().insertMobile(mobile);
   }
   context.storage().bindPhoneSession(phone.tokenDigest, mobile.id);
   phone.mobileDeviceId = mobile.id;
@@ -208,6 +218,7 @@ RouteTable::JsonHandler remoteRequest(const RequestKind& kind) {
 void MobileApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
   const auto limit = options.maxBodyBytes;
   routes.addJson("POST", "/mobile/login", login, limit, RouteTable::Transactions::Own);
+  routes.addJson("POST", "/mobile/logout", logout, limit);
   routes.addJson("POST", "/mobile/register_device", registerDevice, limit);
   routes.addJson("GET", "/mobile/desktops", listDesktops, limit);
   routes.addJson("GET", "/mobile/desktop_status", desktopStatus, limit);

@@ -89,12 +89,15 @@ nlohmann::json registerPushToken(ApiContext& context) {
   return success();
 }
 
-// The three result reports differ only in their kind and whether the
-// request's stamp comes with them.
-RouteTable::JsonHandler resultReport(std::string kind, bool withStamp) {
-  return [kind = std::move(kind), withStamp](ApiContext& context) {
+using Confirmation = std::optional<std::string> MacDeviceRecord::*;
+
+// The three result reports differ only in their kind, whether the request's
+// stamp comes with them and which confirmation password the result settles:
+// once the desktop has acted on it, nobody needs it any more.
+RouteTable::JsonHandler resultReport(std::string kind, bool withStamp, Confirmation settled) {
+  return [kind = std::move(kind), withStamp, settled](ApiContext& context) {
     const auto fields = context.jsonBody();
-    const auto mac = Access::mac(context, fields.id("mac_device_id"));
+    auto mac = Access::mac(context, fields.id("mac_device_id"));
     RequestResultRecord result;
     result.macDeviceId = mac.id;
     result.kind = kind;
@@ -103,6 +106,10 @@ RouteTable::JsonHandler resultReport(std::string kind, bool withStamp) {
     result.reason = fields.optionalString("reason", kMaxReasonBytes);
     result.reportedAt = context.nowStamp();
     const auto id = context.storage().insertRequestResult(result);
+    if (settled && mac.*settled) {
+      (mac.*settled).reset();
+      context.storage().updateMac(mac);
+    }
     return success({{"result_id", id}});
   };
 }
@@ -111,12 +118,13 @@ RouteTable::JsonHandler resultReport(std::string kind, bool withStamp) {
 
 void ReportApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
   const auto limit = options.maxBodyBytes;
-  routes.addJson("POST", "/devices/report_status.php", reportStatus, limit);
-  routes.addJson("POST", "/devices/report_rssi.php", reportRssi, limit);
+  using enum RouteTable::Transactions;
+  routes.addJson("POST", "/devices/report_status.php", reportStatus, limit, Telemetry);
+  routes.addJson("POST", "/devices/report_rssi.php", reportRssi, limit, Telemetry);
   routes.addJson("POST", "/devices/register_push_token.php", registerPushToken, limit);
-  routes.addJson("POST", "/devices/report_capture_result.php", resultReport("capture", true), limit);
-  routes.addJson("POST", "/devices/report_unlock_result.php", resultReport("unlock", false), limit);
-  routes.addJson("POST", "/devices/report_supervision_result.php", resultReport("supervision", false), limit);
+  routes.addJson("POST", "/devices/report_capture_result.php", resultReport("capture", true, nullptr), limit);
+  routes.addJson("POST", "/devices/report_unlock_result.php", resultReport("unlock", false, &MacDeviceRecord::pendingUnlockConfirmation), limit);
+  routes.addJson("POST", "/devices/report_supervision_result.php", resultReport("supervision", false, &MacDeviceRecord::pendingSupervisionConfirmation), limit);
 }
 
 }  // namespace corvane::server

@@ -22,7 +22,10 @@ class RouteTable {
   // for GET and writing otherwise. Own: the handler, with
   // ApiContext::inTransaction, for handlers that do slow work (password
   // hashing) which must not run while a transaction holds a lock.
-  enum class Transactions { ByMethod, Own };
+  // Telemetry: as ByMethod, but the write only holds the latest figures of a
+  // report the desktop repeats within seconds, so it need not survive power
+  // loss and skips the disk flush.
+  enum class Transactions { ByMethod, Own, Telemetry };
 
   struct Route {
     Handler handler;

@@ -14,31 +14,68 @@ void LoginThrottle::prune(History& history, Clock::time_point now) {
   while (!failures.empty() && now - failures.front() >= history.window) failures.pop_front();
 }
 
-bool LoginThrottle::tryAttempt(std::initializer_list<Key> keys, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
+bool LoginThrottle::refuses(const History& history, const Rule& rule, Clock::time_point now) {
+  const auto size = history.failures.size();
+  if (size < rule.maxFailures) return false;
+  if (rule.backoff == Clock::duration::zero()) return true;
+  const auto doublings = std::min<std::size_t>(size - rule.maxFailures, 30);
+  const auto wait = std::min<Clock::duration>(rule.backoff * (std::int64_t{1} << doublings), rule.maxBackoff);
+  return now < history.newest + wait;
+}
+
+void LoginThrottle::maybeSweep(Clock::time_point now) {
   if (now - lastSweep_ >= limits_.sweepInterval) {
     sweep(now);
     lastSweep_ = now;
   }
+}
+
+void LoginThrottle::count(const std::string& key, const Rule& rule, Clock::time_point now) {
+  auto it = keys_.find(key);
+  if (it == keys_.end()) {
+    if (keys_.size() >= limits_.maxKeys) makeRoom(now);
+    it = keys_.emplace(key, History{}).first;
+  }
+  auto& history = it->second;
+  history.window = rule.window;
+  history.failures.push_back(now);
+  history.newest = std::max(history.newest, now);
+}
+
+bool LoginThrottle::tryAttempt(std::initializer_list<Key> keys, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  maybeSweep(now);
   for (const auto& key : keys) {
     const auto it = keys_.find(key.name);
     if (it == keys_.end()) continue;
     it->second.window = key.rule.window;
     prune(it->second, now);
-    if (it->second.failures.size() >= key.rule.maxFailures) return false;
+    if (key.enforced && refuses(it->second, key.rule, now)) return false;
   }
-  for (const auto& key : keys) {
-    auto it = keys_.find(key.name);
-    if (it == keys_.end()) {
-      if (keys_.size() >= limits_.maxKeys) makeRoom(now);
-      it = keys_.emplace(key.name, History{}).first;
-    }
-    auto& history = it->second;
-    history.window = key.rule.window;
-    history.failures.push_back(now);
-    history.newest = std::max(history.newest, now);
-  }
+  for (const auto& key : keys) count(key.name, key.rule, now);
   return true;
+}
+
+bool LoginThrottle::allows(const std::string& key, const Rule& rule, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  const auto it = keys_.find(key);
+  if (it == keys_.end()) return true;
+  prune(it->second, now);
+  return !refuses(it->second, rule, now);
+}
+
+void LoginThrottle::fail(const std::string& key, const Rule& rule, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  maybeSweep(now);
+  count(key, rule, now);
+}
+
+std::size_t LoginThrottle::failures(const std::string& key, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  const auto it = keys_.find(key);
+  if (it == keys_.end()) return 0;
+  prune(it->second, now);
+  return it->second.failures.size();
 }
 
 void LoginThrottle::forgive(const std::string& key, Clock::time_point at) {

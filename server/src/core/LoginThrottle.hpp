@@ -24,17 +24,26 @@ class LoginThrottle {
  public:
   using Clock = std::chrono::system_clock;
 
+  // At most `maxFailures` failures within `window`. With a `backoff`, the
+  // failures past `maxFailures` are not refused outright but spaced out: the
+  // next attempt waits `backoff` after the newest failure, twice that after
+  // one more, and so on up to `maxBackoff`.
   struct Rule {
     std::size_t maxFailures;
     Clock::duration window;
+    Clock::duration backoff{};
+    Clock::duration maxBackoff{};
   };
   struct Limits {
     std::size_t maxKeys = 100'000;
     Clock::duration sweepInterval = std::chrono::minutes(1);
   };
+  // A key that is not `enforced` is charged with the attempt but cannot
+  // refuse it.
   struct Key {
     std::string name;
     Rule rule;
+    bool enforced = true;
   };
 
   LoginThrottle();
@@ -51,6 +60,13 @@ class LoginThrottle {
   // Forgets every failure of `key`.
   void reset(const std::string& key);
 
+  // For limits checked on every request (unknown ids): whether `key` may go
+  // on, without counting anything, and a failure counted after the fact.
+  [[nodiscard]] bool allows(const std::string& key, const Rule& rule, Clock::time_point now);
+  void fail(const std::string& key, const Rule& rule, Clock::time_point now);
+  // The failures of `key` still within its window.
+  [[nodiscard]] std::size_t failures(const std::string& key, Clock::time_point now);
+
   // The number of keys held.
   [[nodiscard]] std::size_t size() const;
 
@@ -61,6 +77,9 @@ class LoginThrottle {
     Clock::time_point newest{};
   };
   static void prune(History& history, Clock::time_point now);
+  static bool refuses(const History& history, const Rule& rule, Clock::time_point now);
+  void maybeSweep(Clock::time_point now);
+  void count(const std::string& key, const Rule& rule, Clock::time_point now);
   void sweep(Clock::time_point now);
   void makeRoom(Clock::time_point now);
 

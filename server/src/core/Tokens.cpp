@@ -32,6 +32,19 @@ std::string Tokens::pairingCode() {
   return code;
 }
 
+std::int64_t Tokens::id() {
+  for (;;) {
+    std::uint8_t raw[8];
+    fill(raw);
+    std::uint64_t value = 0;
+    for (auto b : raw) value = value << 8 | b;
+    // 53 random bits; the 1 in 8192 draws below 2^40 are drawn again, so
+    // every id in the range stays equally likely.
+    const auto id = static_cast<std::int64_t>(value & (static_cast<std::uint64_t>(kIdLimit) - 1));
+    if (id >= kMinId) return id;
+  }
+}
+
 void Tokens::fill(std::span<std::uint8_t> out) {
   std::lock_guard lock(mutex_);
   random_(out);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
@@ -21,6 +22,13 @@ class Tokens {
   // An 8-character pairing code from an alphabet without look-alikes
   // (no 0/O, 1/I/L), easy to read aloud and type.
   std::string pairingCode();
+
+  // A record id in [2^40, 2^53): big enough that nobody guesses one, small
+  // enough to survive a trip through a JSON double. User, desktop and phone
+  // ids are the only credential some desktop requests carry.
+  std::int64_t id();
+  static constexpr std::int64_t kMinId = std::int64_t{1} << 40;
+  static constexpr std::int64_t kIdLimit = std::int64_t{1} << 53;
 
   static std::string digest(const std::string& token);
 

@@ -91,6 +91,7 @@ struct PhoneSessionRecord {
   std::int64_t userId = 0;
   std::optional<std::int64_t> mobileDeviceId;
   std::string createdAt;
+  std::string lastUsedAt;  // to the hour or so; the session expires counting from it
 };
 
 struct PairingCodeRecord {

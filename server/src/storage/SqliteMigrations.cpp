@@ -83,6 +83,14 @@ CREATE TABLE request_results (
 );
 CREATE INDEX request_results_mac ON request_results(mac_device_id, id);
 )sql",
+      // 2: phone sessions expire counting from their last use. Existing
+      // sessions count as used when they were made.
+      R"sql(
+ALTER TABLE phone_sessions ADD COLUMN last_used_at TEXT NOT NULL DEFAULT '';
+UPDATE phone_sessions SET last_used_at = created_at;
+CREATE INDEX phone_sessions_last_used ON phone_sessions(last_used_at);
+CREATE INDEX phone_sessions_mobile ON phone_sessions(mobile_device_id);
+)sql",
   };
   return migrations;
 }

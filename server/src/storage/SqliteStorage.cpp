@@ -28,7 +28,12 @@ SqliteDatabase openConfigured(const std::string& path) {
 
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), inMemory_(isInMemory(path)), writer_(openConfigured(path)) {
-  writer_.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+  // FULL: in WAL mode NORMAL may lose the last commits on power loss, and
+  // those hold account state and secrets (new accounts, tokens, pairings).
+  // secure_delete: cleared confirmation passwords and deleted secrets are
+  // overwritten instead of lingering in free pages.
+  writer_.exec(
+      "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;");
   migrate();
 }
 
@@ -62,8 +67,17 @@ void SqliteStorage::migrate() {
   }
 }
 
-std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {
-  if (write || inMemory_) return std::make_unique<SqliteTransaction>(writer_, std::unique_lock(writerMutex_), write);
+std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write, Durability durability) {
+  if (write || inMemory_) {
+    std::unique_lock lock(writerMutex_);
+    // Per commit: in WAL mode a FULL commit also makes every earlier
+    // NORMAL one durable, so mixing them loses nothing a FULL commit wrote.
+    if (write && durability != writerDurability_) {
+      writer_.exec(durability == Durability::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+      writerDurability_ = durability;
+    }
+    return std::make_unique<SqliteTransaction>(writer_, std::move(lock), write);
+  }
   return std::make_unique<SqliteTransaction>(*this, takeReader());
 }
 

@@ -28,7 +28,7 @@ class SqliteStorage final : public Storage {
   // The schema version the database is at after opening.
   int schemaVersion();
 
-  std::unique_ptr<StorageTransaction> begin(bool write) override;
+  std::unique_ptr<StorageTransaction> begin(bool write, Durability durability = Durability::Full) override;
 
  private:
   friend class SqliteTransaction;
@@ -40,6 +40,7 @@ class SqliteStorage final : public Storage {
   bool inMemory_;
   std::mutex writerMutex_;
   SqliteDatabase writer_;
+  Durability writerDurability_ = Durability::Full;  // guarded by writerMutex_
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<SqliteDatabase>> idleReaders_;
 };

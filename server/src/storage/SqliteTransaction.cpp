@@ -206,29 +206,31 @@ std::optional<UserRecord> SqliteTransaction::findUserByEmail(const std::string& 
   return first(s, readUser);
 }
 
-std::int64_t SqliteTransaction::insertUser(const UserRecord& user) {
-  db_.prepare("INSERT INTO users (name, email, password_hash, created_at) VALUES (?, ?, ?, ?)")
+void SqliteTransaction::insertUser(const UserRecord& user) {
+  db_.prepare("INSERT INTO users (" + kUserColumns + ") VALUES (?, ?, ?, ?, ?)")
+      .bind(user.id)
       .bind(user.name)
       .bind(user.email)
       .bind(user.passwordHash)
       .bind(user.createdAt)
       .run();
-  return db_.lastInsertId();
 }
 
 void SqliteTransaction::insertPhoneSession(const PhoneSessionRecord& session) {
-  db_.prepare("INSERT INTO phone_sessions (token_digest, user_id, mobile_device_id, created_at) "
-              "VALUES (?, ?, ?, ?)")
+  db_.prepare("INSERT INTO phone_sessions (token_digest, user_id, mobile_device_id, created_at, last_used_at) "
+              "VALUES (?, ?, ?, ?, ?)")
       .bind(session.tokenDigest)
       .bind(session.userId)
       .bind(session.mobileDeviceId)
       .bind(session.createdAt)
+      .bind(session.lastUsedAt)
       .run();
 }
 
 std::optional<PhoneSessionRecord> SqliteTransaction::findPhoneSession(const std::string& tokenDigest) {
   auto s = db_.prepare(
-      "SELECT token_digest, user_id, mobile_device_id, created_at FROM phone_sessions WHERE token_digest = ?");
+      "SELECT token_digest, user_id, mobile_device_id, created_at, last_used_at FROM phone_sessions "
+      "WHERE token_digest = ?");
   s.bind(tokenDigest);
   return first(s, [](SqliteStatement& r) {
     PhoneSessionRecord p;
@@ -236,8 +238,21 @@ std::optional<PhoneSessionRecord> SqliteTransaction::findPhoneSession(const std:
     p.userId = r.int64();
     p.mobileDeviceId = r.optionalInt64();
     p.createdAt = r.text();
+    p.lastUsedAt = r.text();
     return p;
   });
+}
+
+void SqliteTransaction::touchPhoneSession(const std::string& tokenDigest, const std::string& usedAt) {
+  db_.prepare("UPDATE phone_sessions SET last_used_at = ? WHERE token_digest = ?").bind(usedAt).bind(tokenDigest).run();
+}
+
+void SqliteTransaction::deletePhoneSession(const std::string& tokenDigest) {
+  db_.prepare("DELETE FROM phone_sessions WHERE token_digest = ?").bind(tokenDigest).run();
+}
+
+void SqliteTransaction::deletePhoneSessionsUnusedSince(const std::string& stamp) {
+  db_.prepare("DELETE FROM phone_sessions WHERE last_used_at <= ?").bind(stamp).run();
 }
 
 void SqliteTransaction::bindPhoneSession(const std::string& tokenDigest, std::int64_t mobileDeviceId) {
@@ -304,12 +319,22 @@ std::vector<MacDeviceRecord> SqliteTransaction::listMacs(std::int64_t userId) {
   return collect(s, readMac);
 }
 
-std::int64_t SqliteTransaction::insertMac(const MacDeviceRecord& mac) {
-  auto s = db_.prepare("INSERT INTO mac_devices (" + kMacColumns + ") VALUES (" +
-                       placeholders(kMacColumnCount) + ")");
+void SqliteTransaction::insertMac(const MacDeviceRecord& mac) {
+  auto s = db_.prepare("INSERT INTO mac_devices (" + kMacColumns + ", id) VALUES (" +
+                       placeholders(kMacColumnCount + 1) + ")");
   bindMac(s, mac);
-  s.run();
-  return db_.lastInsertId();
+  s.bind(mac.id).run();
+}
+
+void SqliteTransaction::clearConfirmationsRequestedBefore(const std::string& stamp) {
+  db_.prepare("UPDATE mac_devices SET pending_unlock_confirmation = NULL "
+              "WHERE pending_unlock_confirmation IS NOT NULL AND unlock_requested_at <= ?1")
+      .bind(stamp)
+      .run();
+  db_.prepare("UPDATE mac_devices SET pending_supervision_confirmation = NULL "
+              "WHERE pending_supervision_confirmation IS NOT NULL AND supervision_requested_at <= ?1")
+      .bind(stamp)
+      .run();
 }
 
 void SqliteTransaction::updateMac(const MacDeviceRecord& mac) {
@@ -338,11 +363,10 @@ std::vector<MobileDeviceRecord> SqliteTransaction::listMobiles(std::int64_t user
   return collect(s, readMobile);
 }
 
-std::int64_t SqliteTransaction::insertMobile(const MobileDeviceRecord& mobile) {
-  auto s = db_.prepare("INSERT INTO mobile_devices (" + kMobileColumns + ") VALUES (" + placeholders(14) + ")");
+void SqliteTransaction::insertMobile(const MobileDeviceRecord& mobile) {
+  auto s = db_.prepare("INSERT INTO mobile_devices (" + kMobileColumns + ", id) VALUES (" + placeholders(15) + ")");
   bindMobile(s, mobile);
-  s.run();
-  return db_.lastInsertId();
+  s.bind(mobile.id).run();
 }
 
 void SqliteTransaction::updateMobile(const MobileDeviceRecord& mobile) {
@@ -404,6 +428,20 @@ std::optional<AlertRecord> SqliteTransaction::findAlert(std::int64_t id) {
     alert.image = r.optionalBlob();
     return alert;
   });
+}
+
+void SqliteTransaction::trimAlerts(std::int64_t userId, std::size_t maxCount, std::size_t maxBytes) {
+  // Newest first, with the running count and size of everything newer.
+  db_.prepare("DELETE FROM alerts WHERE id IN ("
+              " SELECT id FROM ("
+              "  SELECT id, ROW_NUMBER() OVER newest AS n,"
+              "   SUM(length(title) + length(message) + coalesce(length(image), 0)) OVER newest AS bytes"
+              "  FROM alerts WHERE user_id = ?1 WINDOW newest AS (ORDER BY id DESC))"
+              " WHERE n > ?2 OR bytes > ?3)")
+      .bind(userId)
+      .bind(static_cast<std::int64_t>(maxCount))
+      .bind(static_cast<std::int64_t>(maxBytes))
+      .run();
 }
 
 std::vector<AlertRecord> SqliteTransaction::listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,

@@ -28,11 +28,14 @@ class SqliteTransaction final : public StorageTransaction {
 
   std::optional<UserRecord> findUser(std::int64_t id) override;
   std::optional<UserRecord> findUserByEmail(const std::string& email) override;
-  std::int64_t insertUser(const UserRecord& user) override;
+  void insertUser(const UserRecord& user) override;
 
   void insertPhoneSession(const PhoneSessionRecord& session) override;
   std::optional<PhoneSessionRecord> findPhoneSession(const std::string& tokenDigest) override;
   void bindPhoneSession(const std::string& tokenDigest, std::int64_t mobileDeviceId) override;
+  void touchPhoneSession(const std::string& tokenDigest, const std::string& usedAt) override;
+  void deletePhoneSession(const std::string& tokenDigest) override;
+  void deletePhoneSessionsUnusedSince(const std::string& stamp) override;
   void insertPairingCode(const PairingCodeRecord& code) override;
   std::optional<PairingCodeRecord> findPairingCode(const std::string& code) override;
   void markPairingCodeUsed(const std::string& code, const std::string& usedAt) override;
@@ -40,13 +43,14 @@ class SqliteTransaction final : public StorageTransaction {
   std::optional<MacDeviceRecord> findMac(std::int64_t id) override;
   std::optional<PolledMacRecord> findMacForPoll(std::int64_t id) override;
   std::vector<MacDeviceRecord> listMacs(std::int64_t userId) override;
-  std::int64_t insertMac(const MacDeviceRecord& mac) override;
+  void insertMac(const MacDeviceRecord& mac) override;
   void updateMac(const MacDeviceRecord& mac) override;
+  void clearConfirmationsRequestedBefore(const std::string& stamp) override;
 
   std::optional<MobileDeviceRecord> findMobile(std::int64_t id) override;
   std::optional<MobileDeviceRecord> findMobileByUuid(std::int64_t userId, const std::string& uuid) override;
   std::vector<MobileDeviceRecord> listMobiles(std::int64_t userId) override;
-  std::int64_t insertMobile(const MobileDeviceRecord& mobile) override;
+  void insertMobile(const MobileDeviceRecord& mobile) override;
   void updateMobile(const MobileDeviceRecord& mobile) override;
   void deleteMobile(std::int64_t id) override;
 
@@ -56,6 +60,7 @@ class SqliteTransaction final : public StorageTransaction {
 
   std::int64_t insertAlert(const AlertRecord& alert) override;
   std::optional<AlertRecord> findAlert(std::int64_t id) override;
+  void trimAlerts(std::int64_t userId, std::size_t maxCount, std::size_t maxBytes) override;
   std::vector<AlertRecord> listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,
                                       int limit) override;
   std::int64_t insertRequestResult(const RequestResultRecord& result) override;
