@@ -14,7 +14,7 @@ packages=(
   # Linux backends
   libsdbus-c++-dev dbus dbus-daemon python3 python3-dbusmock
   # reference service
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl
+  libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
   # user interface
   qt6-base-dev
 )

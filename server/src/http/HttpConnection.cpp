@@ -192,28 +192,54 @@ void HttpConnection<Stream>::dispatch() {
         } catch (const std::exception&) {
             response = WireRequest::error(500, "internal_error", "the request failed");
         }
-        // Back on the connection's own strand for the write.
-        auto executor = self->stream_.get_executor();
-        asio::post(executor,
-                   [self = std::move(self), response = std::move(response), keepAlive]() mutable {
-                       self->reply(std::move(response), keepAlive);
-                   });
+        // Written from this worker thread: while a request is handled the
+        // connection has no operation pending (no read, no timer), so nothing
+        // else touches it, and completions still come back on its strand.
+        self->reply(std::move(response), keepAlive);
     });
 }
 
 template <class Stream>
 void HttpConnection<Stream>::reply(Response response, bool keepAlive) {
     releaseUpload();
-    reply_.emplace(WireRequest::toWire(std::move(response), 11, keepAlive));
+    wire_ = WireRequest::toWire(response, keepAlive);
+    std::size_t sent = 0;
+    if constexpr (std::is_same_v<Stream, PlainStream>) {
+        // Nearly every reply fits the socket's send buffer at once; handing
+        // it to the I/O threads would cost two thread switches per request.
+        sent = writeNow();
+        if (sent == wire_.size()) return onWritten({}, keepAlive);
+    }
     lowest().expires_after(context_.limits.writeTimeout);
-    http::async_write(stream_, *reply_,
+    asio::async_write(stream_, asio::buffer(wire_.data() + sent, wire_.size() - sent),
                       [self = this->shared_from_this(), keepAlive](
                           beast::error_code ec, std::size_t) { self->onWritten(ec, keepAlive); });
 }
 
 template <class Stream>
+std::size_t HttpConnection<Stream>::writeNow() {
+    auto& socket = lowest().socket();
+    beast::error_code ec;
+    // Only this synchronous write sees the flag; asynchronous operations
+    // keep their own handling.
+    socket.non_blocking(true, ec);
+    std::size_t sent = 0;
+    while (!ec && sent < wire_.size()) {
+        sent += socket.write_some(asio::buffer(wire_.data() + sent, wire_.size() - sent), ec);
+    }
+    // On would_block the rest goes asynchronously; any other error shows
+    // there again and closes the connection.
+    return sent;
+}
+
+template <class Stream>
 void HttpConnection<Stream>::onWritten(beast::error_code ec, bool keepAlive) {
-    reply_.reset();
+    // A large reply (a photo) does not keep its buffer for the connection's life.
+    if (wire_.capacity() > kReadChunk) {
+        std::string().swap(wire_);
+    } else {
+        wire_.clear();
+    }
     if (ec) return close();
     if (phase_ == Phase::Closing || !keepAlive) return drain();
     beginRequest(false);

@@ -57,6 +57,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
     void sendContinue();
     void dispatch();
     void reply(Response response, bool keepAlive);
+    std::size_t writeNow();
     void onWritten(boost::beast::error_code ec, bool keepAlive);
     void reject(Response response);
     void drain();
@@ -74,7 +75,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
     bool holdsUpload_ = false;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    std::optional<WireRequest::Reply> reply_;
+    std::string wire_;
     std::size_t drained_ = 0;
 };
 

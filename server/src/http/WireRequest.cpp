@@ -1,5 +1,6 @@
 #include "http/WireRequest.hpp"
 
+#include <boost/beast/http/status.hpp>
 #include <nlohmann/json.hpp>
 
 namespace corvane::server {
@@ -47,13 +48,17 @@ std::optional<Request> WireRequest::toRouter(Message&& message, const std::strin
     return request;
 }
 
-WireRequest::Reply WireRequest::toWire(Response&& response, unsigned version, bool keepAlive) {
-    Reply reply(static_cast<http::status>(response.status), version);
-    reply.set(http::field::content_type, response.contentType);
-    reply.body() = std::move(response.body);
-    reply.keep_alive(keepAlive);
-    reply.prepare_payload();
-    return reply;
+std::string WireRequest::toWire(const Response& response, bool keepAlive) {
+    const auto reason = http::obsolete_reason(static_cast<http::status>(response.status));
+    std::string wire;
+    wire.reserve(128 + response.contentType.size() + response.body.size());
+    wire.append("HTTP/1.1 ").append(std::to_string(response.status)).append(" ");
+    wire.append(reason.data(), reason.size());
+    wire.append("\r\nContent-Type: ").append(response.contentType);
+    wire.append("\r\nContent-Length: ").append(std::to_string(response.body.size()));
+    wire.append(keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+    wire.append(response.body);
+    return wire;
 }
 
 }  // namespace corvane::server

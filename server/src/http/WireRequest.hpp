@@ -18,7 +18,6 @@ class WireRequest {
   public:
     using Head = boost::beast::http::request_header<>;
     using Message = boost::beast::http::request<boost::beast::http::string_body>;
-    using Reply = boost::beast::http::response<boost::beast::http::string_body>;
 
     // An error reply the front end gives itself, in the router's error shape.
     static Response error(int status, const std::string& code, const std::string& message);
@@ -31,7 +30,9 @@ class WireRequest {
     // The router's view of a complete request; nothing when the target's
     // query is not valid form encoding.
     static std::optional<Request> toRouter(Message&& message, const std::string& remoteAddress);
-    static Reply toWire(Response&& response, unsigned version, bool keepAlive);
+    // The reply's bytes as sent: status line, Content-Type, Content-Length,
+    // "Connection: close" unless kept alive, and the body.
+    static std::string toWire(const Response& response, bool keepAlive);
 };
 
 }  // namespace corvane::server
