@@ -5,7 +5,10 @@
 # loopback, for corvane-service and for the earlier cpp-httplib front end
 # (httplib-service, same router and storage) side by side, at each number of
 # connections given. Prints the load average before each run: other work on
-# the machine shows in the figures. Run by hand:
+# the machine shows in the figures. On a busy machine polls/s mostly tells how
+# much CPU the scheduler gave each program (a thread per connection gets more
+# of it), so each run also prints the service's own CPU time per poll. Run by
+# hand:
 #   bench/server/poll-benchmark.sh [build-dir] [seconds] [connections ...]
 set -euo pipefail
 
@@ -24,7 +27,7 @@ start_service() {
   rm -f "$work"/bench.db* "$work/out"
   "$binary" --db "$work/bench.db" --listen 127.0.0.1:0 "$@" >"$work/out" 2>&1 &
   pid=$!
-  for _ in $(seq 100); do grep -q 'listening on' "$work/out" && break; sleep 0.1; done
+  for _ in $(seq 100); do grep -qs 'listening on' "$work/out" && break; sleep 0.1; done
   base=$(sed -n 's/.*listening on //p' "$work/out")/api/v1
 }
 
@@ -50,6 +53,9 @@ pair_desktop() {
     { echo "the desktop did not get paired" >&2; exit 1; }
 }
 
+# User and system CPU time of the service so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+
 # measure LABEL CONNECTIONS BINARY ARGS...
 measure() {
   local label=$1 connections=$2
@@ -57,8 +63,14 @@ measure() {
   start_service "$@"
   pair_desktop
   echo "== $label, $connections connections, ${seconds}s; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  wrk -t2 -c"$connections" -d"${seconds}s" --latency "$base/devices/get_config.php?mac_device_id=$mac" |
-    grep -E 'Requests/sec|^ +(50|90|99)%|errors|Socket'
+  local before after
+  before=$(cpu_ticks)
+  wrk -t2 -c"$connections" -d"${seconds}s" --latency "$base/devices/get_config.php?mac_device_id=$mac" \
+    >"$work/wrk"
+  after=$(cpu_ticks)
+  grep -E 'Requests/sec|^ +(50|90|99)%|errors|Socket' "$work/wrk"
+  awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" '/Requests\/sec/ {
+      printf "  service CPU: %.2f s, %.1f us per poll\n", ticks / hz, ticks / hz * 1e6 / ($2 * s) }' "$work/wrk"
   stop_service
 }
 
