@@ -12,6 +12,7 @@
 
 #include "RawConnection.hpp"
 #include "ServiceProcess.hpp"
+#include "TestCertificate.hpp"
 
 namespace corvane::server::testing {
 namespace {
@@ -237,6 +238,19 @@ TEST_F(Timeouts, AHeadSentALineAtATimeIsCutOffAtItsDeadline) {
     }
     EXPECT_TRUE(closed);
     EXPECT_LT(std::chrono::steady_clock::now() - started, Millis(3000));
+}
+
+// Over TLS the handshake counts against the first head's time.
+TEST_F(FrontEnd, ATlsClientThatNeverCompletesTheHandshakeIsClosed) {
+    TestCertificate tls;
+    ASSERT_TRUE(tls.made());
+    start({"--cert", tls.certificate(), "--key", tls.key(), "--head-timeout", "300ms"});
+    RawConnection silent(port_);
+    EXPECT_TRUE(silent.closedWithin(Millis(3000)));
+    RawConnection stalled(port_);
+    ASSERT_TRUE(
+        stalled.send(std::string("\x16\x03\x01\x00\xff", 5)));  // a ClientHello header, no hello
+    EXPECT_TRUE(stalled.closedWithin(Millis(3000)));
 }
 
 TEST_F(Timeouts, ABodyThatStopsComingIsCutOff) {
