@@ -38,7 +38,12 @@ class ConnectionLedger {
         : perAddress_(perAddress), total_(total) {}
 
     // A ticket, or nothing when the address or the whole service is full.
+    // `address` is a key from keyOf().
     std::optional<Ticket> admit(const std::string& address);
+    // What a client is counted by: its IPv4 address, or for IPv6 its /64 (the
+    // smallest block a site is given), so one host cannot get round the limit
+    // by using address after address of its own block.
+    static std::string keyOf(const std::string& address);
     [[nodiscard]] std::size_t open() const;
     [[nodiscard]] std::size_t openFrom(const std::string& address) const;
 

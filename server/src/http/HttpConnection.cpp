@@ -40,9 +40,10 @@ bool expectsContinue(const WireRequest::Head& head) {
 
 template <class Stream>
 HttpConnection<Stream>::HttpConnection(ConnectionContext& context, Stream stream,
-                                       ConnectionLedger::Ticket ticket)
+                                       std::string remoteAddress, ConnectionLedger::Ticket ticket)
     : context_(context),
       stream_(std::move(stream)),
+      remoteAddress_(std::move(remoteAddress)),
       ticket_(std::move(ticket)),
       accepted_(Clock::now()),
       buffer_(context.limits.maxHeadBytes + kReadChunk) {}
@@ -179,7 +180,7 @@ void HttpConnection<Stream>::dispatch() {
     lowest().expires_never();
     auto message = parser_->release();
     const bool keepAlive = message.keep_alive();
-    auto request = WireRequest::toRouter(std::move(message), ticket_.address());
+    auto request = WireRequest::toRouter(std::move(message), remoteAddress_);
     if (!request) {
         return reply(WireRequest::error(400, "bad_request", "the query string could not be read"),
                      keepAlive);

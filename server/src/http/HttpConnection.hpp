@@ -41,7 +41,8 @@ using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 template <class Stream>
 class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream>> {
   public:
-    HttpConnection(ConnectionContext& context, Stream stream, ConnectionLedger::Ticket ticket);
+    HttpConnection(ConnectionContext& context, Stream stream, std::string remoteAddress,
+                   ConnectionLedger::Ticket ticket);
     ~HttpConnection();
     void start();
 
@@ -68,6 +69,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
 
     ConnectionContext& context_;
     Stream stream_;
+    std::string remoteAddress_;
     ConnectionLedger::Ticket ticket_;
     Clock::time_point accepted_;
     Clock::time_point deadline_;

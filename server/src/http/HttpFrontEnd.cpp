@@ -53,7 +53,8 @@ struct HttpFrontEnd::Impl {
     void accept();
     void onAccept(const boost::system::error_code& ec, tcp::socket socket);
     template <class Stream, class... Layers>
-    void open(tcp::socket socket, ConnectionLedger::Ticket ticket, Layers&... layers);
+    void open(tcp::socket socket, std::string remoteAddress, ConnectionLedger::Ticket ticket,
+              Layers&... layers);
 
     ConnectionLedger ledger;
     ConnectionContext context;
@@ -74,11 +75,12 @@ void HttpFrontEnd::Impl::accept() {
 }
 
 template <class Stream, class... Layers>
-void HttpFrontEnd::Impl::open(tcp::socket socket, ConnectionLedger::Ticket ticket,
-                              Layers&... layers) {
+void HttpFrontEnd::Impl::open(tcp::socket socket, std::string remoteAddress,
+                              ConnectionLedger::Ticket ticket, Layers&... layers) {
     auto executor = socket.get_executor();
     auto connection = std::make_shared<HttpConnection<Stream>>(
-        context, Stream(PlainStream(std::move(socket)), layers...), std::move(ticket));
+        context, Stream(PlainStream(std::move(socket)), layers...), std::move(remoteAddress),
+        std::move(ticket));
     asio::post(executor, [connection] { connection->start(); });
 }
 
@@ -95,15 +97,20 @@ void HttpFrontEnd::Impl::onAccept(const boost::system::error_code& ec, tcp::sock
     boost::system::error_code ignored;
     const auto peer = socket.remote_endpoint(ignored);
     if (ignored) return;
-    auto ticket = ledger.admit(peer.address().to_string());
+    auto address = peer.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    }
+    auto remoteAddress = address.to_string();
+    auto ticket = ledger.admit(ConnectionLedger::keyOf(remoteAddress));
     if (!ticket) return;  // the socket closes as it goes out of scope
     // Replies are small single writes; waiting for delayed ACKs (Nagle) would
     // add some 40 ms to every poll.
     socket.set_option(tcp::no_delay(true), ignored);
     if (tls) {
-        open<TlsStream>(std::move(socket), std::move(*ticket), *tls);
+        open<TlsStream>(std::move(socket), std::move(remoteAddress), std::move(*ticket), *tls);
     } else {
-        open<PlainStream>(std::move(socket), std::move(*ticket));
+        open<PlainStream>(std::move(socket), std::move(remoteAddress), std::move(*ticket));
     }
 }
 
