@@ -142,7 +142,7 @@ std::string CommandLine::usage() {
            "  --cert/--key FILE  serve HTTPS with this certificate chain and private key (PEM)\n"
            "                     (without them only a loopback address is accepted)\n"
            "  --threads N        threads that handle requests (default 32)\n"
-           "  --io-threads N     threads that read and write connections (default: one per core)\n"
+           "  --io-threads N     threads that read and write connections (default: two per core)\n"
            "  --max-connections N              open connections in all (default 16384)\n"
            "  --max-connections-per-address N  open connections from one address (default 64)\n"
            "  --head-timeout T   a request's head must arrive within T (default 10; 250ms for "

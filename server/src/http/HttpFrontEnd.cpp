@@ -24,9 +24,12 @@ namespace {
 // would spin; the listener rests this long instead.
 constexpr std::chrono::milliseconds kAcceptPause{50};
 
+// Two per core: the I/O threads only read and parse (workers write the
+// replies), and on a busy host a second one keeps reading while the first
+// waits for a core.
 std::size_t ioThreadCount(std::size_t asked) {
     if (asked > 0) return asked;
-    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return 2 * std::max<std::size_t>(1, std::thread::hardware_concurrency());
 }
 
 HttpFrontEnd::Options compatibleOptions(std::size_t threads, std::size_t maxBodyBytes) {

@@ -21,7 +21,7 @@ class HttpFrontEnd {
         std::string privateKeyFile;
     };
     struct Options {
-        // Threads for router calls, and threads for the sockets (0: one per core).
+        // Threads for router calls, and threads for the sockets (0: two per core).
         std::size_t workerThreads = 32;
         std::size_t ioThreads = 0;
         FrontEndLimits limits;
