@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ServiceProcess.hpp"
+#include "TestCertificate.hpp"
 
 namespace corvane::server::testing {
 namespace {
@@ -154,13 +155,10 @@ TEST(ServiceProcess, RefusesPlainHttpOffLoopback) {
 }
 
 TEST(ServiceProcess, ServesHttpsWithTheGivenCertificate) {
-  TempDir dir;
-  const auto cert = (dir / "cert.pem").string();
-  const auto key = (dir / "key.pem").string();
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                              " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  TestCertificate tls;
+  ASSERT_TRUE(tls.made());
+  const auto cert = tls.certificate();
+  const auto key = tls.key();
 
   ServiceProcess service({"--db", ":memory:", "--listen", "127.0.0.1:0", "--cert", cert, "--key", key});
   const auto address = service.start();

@@ -1,110 +1,178 @@
 #include "http/HttpFrontEnd.hpp"
 
-#include <httplib.h>
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <thread>
+#include <vector>
+
+#include "http/ConnectionLedger.hpp"
+#include "http/HttpConnection.hpp"
 
 namespace corvane::server {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
 namespace {
 
-// cpp-httplib parses multipart bodies itself and then hands the handler no
-// raw body. The router parses multipart on its own (so tests and the
-// virtual-time transport get the same behaviour), so the multipart type is
-// moved aside before httplib looks at it and restored when the request is
-// handed over.
-constexpr const char* kMovedContentType = "X-Corvane-Original-Content-Type";
+// When the process runs out of file descriptors, accepting again at once
+// would spin; the listener rests this long instead.
+constexpr std::chrono::milliseconds kAcceptPause{50};
 
-Request toRouterRequest(const httplib::Request& in) {
-  Request out;
-  out.method = in.method;
-  out.path = in.path;
-  for (const auto& [key, value] : in.params) out.query.emplace(key, value);  // first value wins
-  const bool moved = in.has_header(kMovedContentType);
-  for (const auto& [key, value] : in.headers) {
-    if (key == kMovedContentType) {
-      out.headers.emplace_back("Content-Type", value);
-    } else if (!moved || in.headers.key_comp()(key, "Content-Type") ||
-               in.headers.key_comp()("Content-Type", key)) {
-      out.headers.emplace_back(key, value);  // everything but the stand-in type
-    }
-  }
-  out.body = in.body;
-  out.remoteAddress = in.remote_addr;
-  return out;
+// Two per core: the I/O threads only read and parse (workers write the
+// replies), and on a busy host a second one keeps reading while the first
+// waits for a core.
+std::size_t ioThreadCount(std::size_t asked) {
+    if (asked > 0) return asked;
+    return 2 * std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
+HttpFrontEnd::Options compatibleOptions(std::size_t threads, std::size_t maxBodyBytes) {
+    HttpFrontEnd::Options options;
+    options.workerThreads = threads;
+    options.limits.maxUploadBodyBytes = maxBodyBytes;
+    options.limits.maxBodyBytes = std::min(options.limits.maxBodyBytes, maxBodyBytes);
+    return options;
 }
 
 }  // namespace
 
-HttpFrontEnd::HttpFrontEnd(Router& router, std::optional<Tls> tls, std::size_t threads, std::size_t maxBodyBytes)
-    : router_(router) {
-  if (tls) {
-    server_ = std::make_unique<httplib::SSLServer>(tls->certificateFile.c_str(), tls->privateKeyFile.c_str());
-  } else {
-    server_ = std::make_unique<httplib::Server>();
-  }
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // Pollers keep their connection open; closing it every few requests
-  // (the library's default) would cost a TCP handshake per handful of polls.
-  server_->set_keep_alive_max_count(100000);
-  server_->set_payload_max_length(maxBodyBytes);
-  // Replies are small single writes; waiting for delayed ACKs (Nagle) would
-  // add some 40 ms to every poll.
-  server_->set_tcp_nodelay(true);
-  installHandlers();
+// Members are destroyed bottom-up: the worker pool (whose queued jobs hold
+// connections) goes while the io_context still lives, and the connection
+// context and ledger outlive both.
+struct HttpFrontEnd::Impl {
+    Impl(Router& router, Options options)
+        : ledger(options.limits.maxConnectionsPerAddress, options.limits.maxConnections),
+          context{router, workers, options.limits},
+          ioThreads(ioThreadCount(options.ioThreads)),
+          io(static_cast<int>(ioThreads)),
+          workers(std::max<std::size_t>(1, options.workerThreads)) {}
+
+    void accept();
+    void onAccept(const boost::system::error_code& ec, tcp::socket socket);
+    template <class Stream, class... Layers>
+    void open(tcp::socket socket, std::string remoteAddress, ConnectionLedger::Ticket ticket,
+              Layers&... layers);
+
+    ConnectionLedger ledger;
+    ConnectionContext context;
+    std::optional<asio::ssl::context> tls;
+    bool valid = true;
+    std::size_t ioThreads;
+    asio::io_context io;
+    asio::thread_pool workers;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptPause;
+};
+
+void HttpFrontEnd::Impl::accept() {
+    acceptor->async_accept(asio::make_strand(io),
+                           [this](const boost::system::error_code& ec, tcp::socket socket) {
+                               onAccept(ec, std::move(socket));
+                           });
 }
+
+template <class Stream, class... Layers>
+void HttpFrontEnd::Impl::open(tcp::socket socket, std::string remoteAddress,
+                              ConnectionLedger::Ticket ticket, Layers&... layers) {
+    auto executor = socket.get_executor();
+    auto connection = std::make_shared<HttpConnection<Stream>>(
+        context, Stream(PlainStream(std::move(socket)), layers...), std::move(remoteAddress),
+        std::move(ticket));
+    asio::post(executor, [connection] { connection->start(); });
+}
+
+void HttpFrontEnd::Impl::onAccept(const boost::system::error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) {
+        acceptPause.emplace(io, kAcceptPause);
+        acceptPause->async_wait([this](const boost::system::error_code& waited) {
+            if (!waited) accept();
+        });
+        return;
+    }
+    accept();
+    boost::system::error_code ignored;
+    const auto peer = socket.remote_endpoint(ignored);
+    if (ignored) return;
+    auto address = peer.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    }
+    auto remoteAddress = address.to_string();
+    auto ticket = ledger.admit(ConnectionLedger::keyOf(remoteAddress));
+    if (!ticket) return;  // the socket closes as it goes out of scope
+    // Replies are small single writes; waiting for delayed ACKs (Nagle) would
+    // add some 40 ms to every poll.
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (tls) {
+        open<TlsStream>(std::move(socket), std::move(remoteAddress), std::move(*ticket), *tls);
+    } else {
+        open<PlainStream>(std::move(socket), std::move(remoteAddress), std::move(*ticket));
+    }
+}
+
+HttpFrontEnd::HttpFrontEnd(Router& router, std::optional<Tls> tls, Options options)
+    : impl_(std::make_unique<Impl>(router, options)) {
+    if (!tls) return;
+    try {
+        auto& context = impl_->tls.emplace(asio::ssl::context::tls_server);
+        context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                            asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                            asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        context.use_certificate_chain_file(tls->certificateFile);
+        context.use_private_key_file(tls->privateKeyFile, asio::ssl::context::pem);
+    } catch (const boost::system::system_error&) {
+        impl_->valid = false;
+    }
+}
+
+HttpFrontEnd::HttpFrontEnd(Router& router, std::optional<Tls> tls, std::size_t threads,
+                           std::size_t maxBodyBytes)
+    : HttpFrontEnd(router, std::move(tls), compatibleOptions(threads, maxBodyBytes)) {}
 
 HttpFrontEnd::~HttpFrontEnd() = default;
 
-bool HttpFrontEnd::valid() const { return server_->is_valid(); }
-
-void HttpFrontEnd::installHandlers() {
-  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    const auto type = req.get_header_value("Content-Type");
-    if (type.rfind("multipart/", 0) == 0) {
-      // The request object is ours to adjust: httplib owns it non-const and
-      // only passes it const by convention.
-      auto& headers = const_cast<httplib::Request&>(req).headers;
-      headers.erase("Content-Type");
-      headers.emplace("Content-Type", "application/octet-stream");
-      headers.emplace(kMovedContentType, type);
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    const auto request = toRouterRequest(req);
-    auto response = router_.handle(request);
-    res.status = response.status;
-    res.body = std::move(response.body);
-    res.set_header("Content-Type", response.contentType);
-  };
-  const std::string everything = ".*";
-  server_->Get(everything, handler);
-  server_->Post(everything, handler);
-  server_->Put(everything, handler);
-  server_->Delete(everything, handler);
-  server_->Patch(everything, handler);
-
-  // Errors httplib answers itself (unreadable request, body over the limit)
-  // get the same JSON error shape as the router's.
-  server_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const bool tooLarge = res.status == 413;
-    res.set_content(tooLarge ? R"({"status":"error","error":"body_too_large","message":"the body is too large"})"
-                             : R"({"status":"error","error":"bad_request","message":"the request could not be read"})",
-                    "application/json");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+bool HttpFrontEnd::valid() const {
+    return impl_->valid;
 }
 
 std::optional<int> HttpFrontEnd::bind(const std::string& host, int port) {
-  if (port == 0) {
-    const int bound = server_->bind_to_any_port(host);
-    return bound > 0 ? std::optional<int>(bound) : std::nullopt;
-  }
-  return server_->bind_to_port(host, port) ? std::optional<int>(port) : std::nullopt;
+    try {
+        tcp::resolver resolver(impl_->io);
+        const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive);
+        if (endpoints.empty()) return std::nullopt;
+        const tcp::endpoint endpoint = *endpoints.begin();
+        auto& acceptor = impl_->acceptor.emplace(impl_->io);
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(tcp::acceptor::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+        return acceptor.local_endpoint().port();
+    } catch (const boost::system::system_error&) {
+        impl_->acceptor.reset();
+        return std::nullopt;
+    }
 }
 
-bool HttpFrontEnd::run() { return server_->listen_after_bind(); }
+bool HttpFrontEnd::run() {
+    if (!impl_->acceptor) return false;
+    impl_->accept();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < impl_->ioThreads; ++i)
+        threads.emplace_back([this] { impl_->io.run(); });
+    impl_->io.run();
+    for (auto& thread : threads) thread.join();
+    return true;
+}
 
-void HttpFrontEnd::stop() { server_->stop(); }
+void HttpFrontEnd::stop() {
+    impl_->io.stop();
+}
 
 }  // namespace corvane::server
