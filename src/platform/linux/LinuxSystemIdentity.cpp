@@ -1,10 +1,17 @@
 #include "platform/linux/LinuxSystemIdentity.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "platform/HexText.hpp"
 
 namespace corvane {
 
@@ -40,6 +47,22 @@ std::string unquoted(std::string value) {
     return out;
 }
 
+// This program's own key for deriving its id from the machine id. Changing
+// it changes the id of every installed desktop, so it never changes.
+constexpr std::array<std::uint8_t, 16> kApplicationKey = {0x5f, 0x69, 0x9c, 0xd8, 0x98, 0x23, 0x49, 0x6a,
+                                                          0xb3, 0xb5, 0x7a, 0x46, 0x0d, 0x57, 0x97, 0xb3};
+
+std::string uuidText(const std::uint8_t* bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(kHex[bytes[i] >> 4]);
+        text.push_back(kHex[bytes[i] & 0xF]);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> LinuxSystemIdentity::normalisedUUID(std::string_view text) {
@@ -61,6 +84,28 @@ std::optional<std::string> LinuxSystemIdentity::normalisedUUID(std::string_view 
     }
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
            hex.substr(16, 4) + "-" + hex.substr(20);
+}
+
+std::optional<std::string> LinuxSystemIdentity::applicationSpecificId(std::string_view machineId) {
+    const auto uuid = normalisedUUID(machineId);
+    if (!uuid) return std::nullopt;
+    std::string hex = *uuid;
+    std::erase(hex, '-');
+    const auto key = decodeHex(hex);
+    if (!key) return std::nullopt;
+    // Keyed with the machine id over the application key, like systemd's
+    // app-specific ids, so `systemd-id128 machine-id --app-specific=` shows
+    // the same value to an administrator.
+    std::uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), key->data(), static_cast<int>(key->size()), kApplicationKey.data(),
+             kApplicationKey.size(), digest, &length) == nullptr ||
+        length < 16) {
+        return std::nullopt;
+    }
+    digest[6] = (digest[6] & 0x0F) | 0x40;  // version 4
+    digest[8] = (digest[8] & 0x3F) | 0x80;  // RFC 4122 variant
+    return uuidText(digest);
 }
 
 std::optional<std::string> LinuxSystemIdentity::osReleaseName(std::string_view text) {
@@ -85,12 +130,17 @@ std::optional<std::string> LinuxSystemIdentity::osReleaseName(std::string_view t
 
 SystemIdentity::HardwareUUID LinuxSystemIdentity::hardwareUUID() const {
     bool readSomething = false;
-    for (const auto* path : {&paths_.productUUID, &paths_.machineId}) {
-        const auto text = readFile(*path);
-        if (!text) continue;
+    if (const auto firmware = readFile(paths_.productUUID)) {
         readSomething = true;
-        if (auto uuid = normalisedUUID(*text)) {
+        if (auto uuid = normalisedUUID(*firmware)) {
             return HardwareUUID{HardwareUUID::State::present, std::move(*uuid)};
+        }
+    }
+    // The machine id must not leave the machine; only a value derived from it does.
+    if (const auto machine = readFile(paths_.machineId)) {
+        readSomething = true;
+        if (auto id = applicationSpecificId(*machine)) {
+            return HardwareUUID{HardwareUUID::State::present, std::move(*id)};
         }
     }
     return HardwareUUID{readSomething ? HardwareUUID::State::unusable : HardwareUUID::State::missing,

@@ -10,8 +10,9 @@
 namespace corvane {
 
 // The firmware UUID from DMI (readable by root only on most systems), else
-// the installation's machine id shaped as a UUID; the system's name and
-// version from os-release.
+// an id of this program's own derived from the installation's machine id
+// (the machine id itself is confidential); the system's name and version
+// from os-release.
 class LinuxSystemIdentity final : public SystemIdentity {
 public:
     struct Paths {
@@ -31,6 +32,11 @@ public:
     // machine id is 32 bare hex digits). None for anything else and for the
     // all-zero and all-F placeholders that cheap firmware ships.
     static std::optional<std::string> normalisedUUID(std::string_view text);
+    // The version 4 UUID text this program uses in place of the machine id:
+    // HMAC-SHA256 keyed with the machine id over a fixed application key,
+    // the same on every run and not reversible. None when the text is not a
+    // machine id.
+    static std::optional<std::string> applicationSpecificId(std::string_view machineId);
     // PRETTY_NAME, else NAME and VERSION_ID, of an os-release text.
     static std::optional<std::string> osReleaseName(std::string_view text);
 
