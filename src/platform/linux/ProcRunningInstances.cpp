@@ -1,8 +1,6 @@
 #include "platform/linux/ProcRunningInstances.hpp"
 
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/linux/PidfdProcessHandle.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -42,25 +40,13 @@ std::string withoutDeletedMark(std::string path) {
     return path;
 }
 
-bool killThroughPidfd(int pid) {
-#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        const bool sent = ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0;
-        ::close(fd);
-        return sent;
-    }
-#endif
-    return ::kill(pid, SIGKILL) == 0;
-}
-
 }  // namespace
 
 ProcRunningInstances::ProcRunningInstances(bool demoMode, std::filesystem::path procRoot,
-                                           Killer killer)
+                                           Opener opener)
     : demoMode_(demoMode),
       procRoot_(std::move(procRoot)),
-      killer_(killer ? std::move(killer) : Killer(killThroughPidfd)) {
+      opener_(opener ? std::move(opener) : Opener(PidfdProcessHandle::open)) {
     std::error_code ec;
     const auto selfTarget = std::filesystem::read_symlink(procRoot_ / "self", ec);
     if (!ec) ownPid_ = asPid(selfTarget.filename().string()).value_or(-1);
@@ -116,10 +102,13 @@ std::vector<int> ProcRunningInstances::otherInstances() const {
 }
 
 bool ProcRunningInstances::forceTerminate(int pid) {
-    // Check again right before signalling: the process may have ended and its
-    // id been given to something else since it was listed.
-    if (pid == ownPid_ || !isInstance(read(procRoot_ / std::to_string(pid)))) return false;
-    return killer_(pid);
+    if (pid == ownPid_) return false;
+    // The process may have ended and its id been given to something else
+    // since it was listed. Pin it first, then check what runs under the id:
+    // if what we pinned ends after the check, the signal reaches nobody.
+    const auto handle = opener_(pid);
+    if (!handle || !isInstance(read(procRoot_ / std::to_string(pid)))) return false;
+    return handle->kill();
 }
 
 }  // namespace corvane

@@ -2,23 +2,26 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "platform/RunningInstances.hpp"
+#include "platform/linux/ProcessHandle.hpp"
 
 namespace corvane {
 
 // Finds the other copies of this program among the current user's
 // processes in /proc: same executable (also after it was rebuilt or
 // upgraded underneath them) and the same mode (a `--demo` run and a real
-// run never end each other). Termination goes through a pidfd, so a process
-// id reused in the meantime is never signalled.
+// run never end each other). A process is pinned through a pidfd before it
+// is checked and signalled through that pidfd, so a process id reused in the
+// meantime is never signalled.
 class ProcRunningInstances final : public RunningInstances {
   public:
-    // Sends SIGKILL to the process a pidfd names; replaced in tests.
-    using Killer = std::function<bool(int pid)>;
+    // Pins the process with an id; replaced in tests.
+    using Opener = std::function<std::unique_ptr<ProcessHandle>(int pid)>;
 
     ProcRunningInstances(bool demoMode, std::filesystem::path procRoot = "/proc",
-                         Killer killer = {});
+                         Opener opener = {});
 
     std::optional<std::string> identity() const override;
     int ownPid() const override;
@@ -36,7 +39,7 @@ class ProcRunningInstances final : public RunningInstances {
 
     bool demoMode_;
     std::filesystem::path procRoot_;
-    Killer killer_;
+    Opener opener_;
     std::optional<Process> self_;
     int ownPid_ = -1;
 };

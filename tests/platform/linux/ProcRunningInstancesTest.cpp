@@ -1,9 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "platform/linux/LinuxHostInfo.hpp"
+#include "platform/linux/PidfdProcessHandle.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 #include "testing/TempFolder.hpp"
 
@@ -36,6 +42,22 @@ class FakeProc {
     TempFolder folder_;
 };
 
+// A pinned process of the fixture: the signal reaches it only while it lives.
+class FakeHandle final : public ProcessHandle {
+  public:
+    FakeHandle(int pid, std::vector<int>& killed, bool alive) : pid_(pid), killed_(killed), alive_(alive) {}
+    bool kill() override {
+        if (!alive_) return false;
+        killed_.push_back(pid_);
+        return true;
+    }
+
+  private:
+    int pid_;
+    std::vector<int>& killed_;
+    bool alive_;
+};
+
 class ProcRunningInstancesTest : public ::testing::Test {
   protected:
     ProcRunningInstancesTest() {
@@ -50,14 +72,18 @@ class ProcRunningInstancesTest : public ::testing::Test {
     }
 
     ProcRunningInstances instances(bool demo) {
-        return ProcRunningInstances(demo, proc.path(), [this](int pid) {
-            killed.push_back(pid);
-            return true;
+        return ProcRunningInstances(demo, proc.path(), [this](int pid) -> std::unique_ptr<ProcessHandle> {
+            opened.push_back(pid);
+            if (onOpen) return onOpen(pid);
+            return std::make_unique<FakeHandle>(pid, killed, true);
         });
     }
 
     FakeProc proc;
+    std::vector<int> opened;
     std::vector<int> killed;
+    // What happens to the process when it is pinned; by default it lives on.
+    std::function<std::unique_ptr<ProcessHandle>(int pid)> onOpen;
 };
 
 TEST_F(ProcRunningInstancesTest, FindsCopiesOfTheSameProgramModeAndUserOnly) {
@@ -84,6 +110,87 @@ TEST_F(ProcRunningInstancesTest, RefusesToSignalItselfOrAProcessThatIsNoLongerAC
     EXPECT_FALSE(real.forceTerminate(200));
     EXPECT_FALSE(real.forceTerminate(999));
     EXPECT_TRUE(killed.empty());
+}
+
+// The moments a process id can change hands while an older copy is ended.
+struct RaceCase {
+    const char* name;
+    // Runs when the process is pinned; returns the handle the pin yields.
+    std::function<std::unique_ptr<ProcessHandle>(FakeProc&, std::vector<int>& killed)> pin;
+};
+
+class ProcRunningInstancesRaceTest : public ProcRunningInstancesTest,
+                                     public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(ProcRunningInstancesRaceTest, AReusedProcessIdIsNeverSignalled) {
+    onOpen = [this](int) { return GetParam().pin(proc, killed); };
+    auto real = instances(false);
+    EXPECT_FALSE(real.forceTerminate(200));
+    EXPECT_THAT(opened, ElementsAre(200)) << "pinned before anything else";
+    EXPECT_TRUE(killed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ProcRunningInstancesRaceTest,
+    ::testing::Values(
+        // The copy ended just before it was pinned: the pin holds the new
+        // process, and the check must then see that new process.
+        RaceCase{"ReusedBeforeThePin",
+                 [](FakeProc& proc, std::vector<int>& killed) -> std::unique_ptr<ProcessHandle> {
+                     std::filesystem::remove_all(proc.path() / "200");
+                     proc.add(200, "/usr/bin/vim", {"vim"});
+                     return std::make_unique<FakeHandle>(200, killed, true);
+                 }},
+        // The copy ends after the pin and its id goes to another copy: the
+        // check passes, but the signal through the pin reaches nobody.
+        RaceCase{"EndedAfterThePin",
+                 [](FakeProc&, std::vector<int>& killed) -> std::unique_ptr<ProcessHandle> {
+                     return std::make_unique<FakeHandle>(200, killed, false);
+                 }},
+        RaceCase{"GoneBeforeThePin",
+                 [](FakeProc& proc, std::vector<int>&) -> std::unique_ptr<ProcessHandle> {
+                     std::filesystem::remove_all(proc.path() / "200");
+                     return nullptr;
+                 }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A child of this test that waits to be ended.
+class Child {
+  public:
+    Child() : pid_(::fork()) {
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    int pid() const { return pid_; }
+    int reap() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+
+  private:
+    int pid_;
+    bool reaped_ = false;
+};
+
+TEST(PidfdProcessHandleTest, SignalsThePinnedProcessAndNothingOnceItHasEnded) {
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    auto handle = PidfdProcessHandle::open(child.pid());
+    ASSERT_TRUE(handle) << "pidfd_open is refused on this machine";
+    EXPECT_TRUE(handle->kill());
+    const int status = child.reap();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(handle->kill()) << "the process has ended; its id may belong to another by now";
+    EXPECT_FALSE(PidfdProcessHandle::open(0));
 }
 
 TEST(ProcRunningInstancesSelfTest, OnTheRealProcThisTestProgramHasNoOtherCopies) {
