@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake make ninja-build pkg-config git ccache
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang and its libFuzzer runtime for `make fuzz`
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # core libraries
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   # Linux backends
