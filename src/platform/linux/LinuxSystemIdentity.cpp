@@ -49,8 +49,8 @@ std::string unquoted(std::string value) {
 
 // This program's own key for deriving its id from the machine id. Changing
 // it changes the id of every installed desktop, so it never changes.
-constexpr std::array<std::uint8_t, 16> kApplicationKey = {0x5f, 0x69, 0x9c, 0xd8, 0x98, 0x23, 0x49, 0x6a,
-                                                          0xb3, 0xb5, 0x7a, 0x46, 0x0d, 0x57, 0x97, 0xb3};
+constexpr std::array<std::uint8_t, 16> kApplicationKey = {
+    0x5f, 0x69, 0x9c, 0xd8, 0x98, 0x23, 0x49, 0x6a, 0xb3, 0xb5, 0x7a, 0x46, 0x0d, 0x57, 0x97, 0xb3};
 
 std::string uuidText(const std::uint8_t* bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,11 +1,11 @@
 #include "platform/linux/ProcRunningInstances.hpp"
 
-#include "platform/linux/PidfdProcessHandle.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "platform/linux/PidfdProcessHandle.hpp"
 
 namespace corvane {
 

@@ -45,7 +45,8 @@ class FakeProc {
 // A pinned process of the fixture: the signal reaches it only while it lives.
 class FakeHandle final : public ProcessHandle {
   public:
-    FakeHandle(int pid, std::vector<int>& killed, bool alive) : pid_(pid), killed_(killed), alive_(alive) {}
+    FakeHandle(int pid, std::vector<int>& killed, bool alive)
+        : pid_(pid), killed_(killed), alive_(alive) {}
     bool kill() override {
         if (!alive_) return false;
         killed_.push_back(pid_);
@@ -72,11 +73,12 @@ class ProcRunningInstancesTest : public ::testing::Test {
     }
 
     ProcRunningInstances instances(bool demo) {
-        return ProcRunningInstances(demo, proc.path(), [this](int pid) -> std::unique_ptr<ProcessHandle> {
+        auto pin = [this](int pid) -> std::unique_ptr<ProcessHandle> {
             opened.push_back(pid);
             if (onOpen) return onOpen(pid);
             return std::make_unique<FakeHandle>(pid, killed, true);
-        });
+        };
+        return ProcRunningInstances(demo, proc.path(), pin);
     }
 
     FakeProc proc;
@@ -117,6 +119,7 @@ struct RaceCase {
     const char* name;
     // Runs when the process is pinned; returns the handle the pin yields.
     std::function<std::unique_ptr<ProcessHandle>(FakeProc&, std::vector<int>& killed)> pin;
+    friend void PrintTo(const RaceCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class ProcRunningInstancesRaceTest : public ProcRunningInstancesTest,
