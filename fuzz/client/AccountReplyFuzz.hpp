@@ -1,6 +1,9 @@
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "FuzzCheck.hpp"
@@ -10,7 +13,7 @@ namespace corvane::fuzz {
 
 // What every account reply must leave behind, whatever it said: the
 // completion ran once with exactly one of its two texts, a success stored a
-// user, and the password reached no log line.
+// user, and the password reached neither a log line nor the preferences file.
 class AccountOutcomeCheck {
   public:
     static constexpr const char* password = "fuzz-pass-5e1f7c";
@@ -27,6 +30,9 @@ class AccountOutcomeCheck {
         FUZZ_CHECK(runs_ == 1);
         if (succeeded_) FUZZ_CHECK(client.defaults.integer(MacDeviceConfigService::userIdKey) >= 1);
         FUZZ_CHECK(!client.logged(password));
+        std::ifstream file(client.defaults.file(), std::ios::binary);
+        const std::string stored{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        FUZZ_CHECK(stored.find(password) == std::string::npos);
     }
 
   private:

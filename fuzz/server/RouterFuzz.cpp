@@ -68,6 +68,8 @@ Request parseRequest(std::string_view text) {
 
 void checkResponse(const Response& response) {
     FUZZ_CHECK(response.status >= 100 && response.status <= 599);
+    // Stored password hashes never leave the service, whatever was asked.
+    FUZZ_CHECK(response.body.find("$argon2") == std::string::npos);
     if (response.contentType != "application/json") return;
     const auto body = nlohmann::json::parse(response.body, nullptr, false);
     FUZZ_CHECK(!body.is_discarded());
