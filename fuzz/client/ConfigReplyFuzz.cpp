@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ClientHarness client(body);
     client.registered();
 
+    // The reply goes through the whole poll, so every cached value is checked below.
     client.config.fetchConfig();
     client.settle();
 
