@@ -48,8 +48,9 @@ void CheckingTarget::setThresholds(double lock, double unlock) {
 
 ClientHarness::ClientHarness(std::string_view replyBody)
     : defaults(freshPreferencesFile()),
+      gate(closeProtection, prompts, english()),
       config(MacDeviceConfigService::Collaborators{client, defaults, notifications, loop, identity,
-                                                   prompts, english(), closeProtection, &target}),
+                                                   prompts, english(), gate, target, noPushToken}),
       auth(client, defaults, english(), config) {
     http.responder = [body = std::string(replyBody)](const HttpRequest&) {
         return HttpResult(HttpResponse{200, body});

@@ -11,8 +11,10 @@
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "service/AuthService.hpp"
+#include "service/CloseProtectionGate.hpp"
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"
+#include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/Log.hpp"
@@ -29,6 +31,7 @@ class CheckingTarget final : public ProximityTarget {
     void configureTarget(std::optional<std::string>, double lock, double unlock) override;
     void setThresholds(double lock, double unlock) override;
     void stopScanning() override {}
+    void resumeScanning() override {}
 };
 
 // The client's services on virtual time, fresh preferences each input, and a
@@ -55,7 +58,9 @@ class ClientHarness {
     SimPrompts prompts;
     NoCloseProtectionPassword closeProtection;
     CheckingTarget target;
+    NoPushTokenSender noPushToken;
     ServiceClient client{http, ServiceEndpoint("https://service.test/api/v1")};
+    CloseProtectionGate gate;
     MacDeviceConfigService config;
     AuthService auth;
 };

@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/HexText.hpp"
+#include "support/Hex.hpp"
 
 namespace corvane {
 
@@ -53,12 +53,10 @@ constexpr std::array<std::uint8_t, 16> kApplicationKey = {
     0x5f, 0x69, 0x9c, 0xd8, 0x98, 0x23, 0x49, 0x6a, 0xb3, 0xb5, 0x7a, 0x46, 0x0d, 0x57, 0x97, 0xb3};
 
 std::string uuidText(const std::uint8_t* bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(kHex[bytes[i] >> 4]);
-        text.push_back(kHex[bytes[i] & 0xF]);
+        appendHexByte(text, bytes[i], HexCase::upper);
     }
     return text;
 }
@@ -91,7 +89,7 @@ std::optional<std::string> LinuxSystemIdentity::applicationSpecificId(std::strin
     if (!uuid) return std::nullopt;
     std::string hex = *uuid;
     std::erase(hex, '-');
-    const auto key = decodeHex(hex);
+    const auto key = hexDecode(hex);
     if (!key) return std::nullopt;
     // Keyed with the machine id over the application key, like systemd's
     // app-specific ids, so `systemd-id128 machine-id --app-specific=` shows
