@@ -1,0 +1,370 @@
+#!/usr/bin/python3
+"""Runs the real corvane program against its real peers and watches it work.
+
+Peers, all private to this run: a dbus-daemon standing in for the system bus
+with python3-dbusmock's BlueZ template behind it (one adapter), and
+corvane-service on loopback with a database file in a temporary folder.
+
+The run, each stage a check that stops it with a readable message:
+  1. an account made through the service's account API is the one named in
+     the preferences; corvane registers this desktop in it, under a
+     UUID-shaped hardware id that does not carry /etc/machine-id as is;
+  2. a phone logs in and pairs with that desktop through the phone API; the
+     configuration poll hands it to the Bluetooth backend, which sets the
+     adapter's discovery filter to the phone's service and starts discovery;
+  3. the phone is heard near, then far: corvane logs near, then away;
+  4. SIGTERM ends corvane cleanly, and nothing it printed carries the shared
+     secret or the password.
+Every child is ended on the way out, whatever happened.
+"""
+import argparse
+import json
+import os
+import re
+import secrets
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+import uuid
+
+import dbus
+
+DEADLINE = 15.0  # generous: polls come every 3 s on a loaded 2-core machine
+UUID_SHAPE = re.compile(r'^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$')
+MOCK = 'org.freedesktop.DBus.Mock'
+DEVICE = 'org.bluez.Device1'
+ADAPTER_PATH = '/org/bluez/hci0'
+PHONE_ADDRESS = 'AA:BB:CC:DD:EE:02'
+
+
+class Failure(Exception):
+    pass
+
+
+class Secrets:
+    """What must never be printed; every message leaves through here."""
+
+    def __init__(self):
+        self.values = []
+
+    def add(self, value):
+        self.values.append(value)
+
+    def redact(self, text):
+        for value in self.values:
+            for form in (value, value.lower(), value.upper()):
+                text = text.replace(form, '<redacted>')
+        return text
+
+
+SECRETS = Secrets()
+LATER = []  # failures that need not stop the run, reported at its end
+
+
+class Output:
+    """Collects a child's output lines as they come, for waiting on them."""
+
+    def __init__(self, name, stream):
+        self.name = name
+        self.lines = []
+        self.closed = False
+        self.changed = threading.Condition()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b''):
+            with self.changed:
+                self.lines.append(raw.decode('utf-8', 'replace').rstrip('\n'))
+                self.changed.notify_all()
+        with self.changed:
+            self.closed = True
+            self.changed.notify_all()
+
+    def text(self):
+        with self.changed:
+            return '\n'.join(self.lines)
+
+    def wait_for(self, pattern, what, timeout=DEADLINE):
+        regex = re.compile(pattern)
+        end = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for line in self.lines:
+                    found = regex.search(line)
+                    if found:
+                        return found
+                left = end - time.monotonic()
+                if left <= 0 or self.closed:
+                    break
+                self.changed.wait(left)
+        raise Failure('%s: %s did not happen within %.0f s (no line matching %r)\n%s' %
+                      (self.name, what, timeout, pattern, self.tail()))
+
+    def tail(self, count=40):
+        with self.changed:
+            shown = self.lines[-count:]
+        return '--- last lines of %s ---\n%s\n---' % (self.name, SECRETS.redact('\n'.join(shown)))
+
+
+class Children:
+    def __init__(self):
+        self.processes = []
+
+    def start(self, argv, env, output=False):
+        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE if output else subprocess.DEVNULL,
+                                   stderr=subprocess.STDOUT if output else subprocess.DEVNULL,
+                                   start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+def wait_until(check, what, timeout=DEADLINE, interval=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() >= end:
+            raise Failure('%s did not happen within %.0f s' % (what, timeout))
+        time.sleep(interval)
+
+
+class Service:
+    def __init__(self, base):
+        self.base = base
+
+    def call(self, method, path, body=None, form=False, token=None):
+        headers = {}
+        data = None
+        if body is not None:
+            if form:
+                data = urllib.parse.urlencode(body).encode()
+                headers['Content-Type'] = 'application/x-www-form-urlencoded'
+            else:
+                data = json.dumps(body).encode()
+                headers['Content-Type'] = 'application/json'
+        if token:
+            headers['Authorization'] = 'Bearer ' + token
+        request = urllib.request.Request(self.base + path, data=data, headers=headers, method=method)
+        try:
+            with urllib.request.urlopen(request, timeout=10) as reply:
+                return json.loads(reply.read())
+        except urllib.error.HTTPError as error:
+            raise Failure('%s %s answered %d: %s' % (method, path, error.code,
+                                                     SECRETS.redact(error.read().decode('utf-8', 'replace'))))
+
+
+class Bluez:
+    def __init__(self, address):
+        self.bus = dbus.bus.BusConnection(address)
+
+    def owned(self):
+        try:
+            return self.bus.name_has_owner('org.bluez')
+        except dbus.exceptions.DBusException:
+            return False
+
+    def mock(self, path):
+        return dbus.Interface(self.bus.get_object('org.bluez', path), MOCK)
+
+    def add_adapter(self):
+        dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddAdapter(
+            'hci0', 'corvane-e2e')
+
+    def add_phone(self, service_uuid, rssi):
+        path = dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddDevice(
+            'hci0', PHONE_ADDRESS, 'Phone')
+        self.mock(path).UpdateProperties(DEVICE, {'UUIDs': dbus.Array([service_uuid.lower()], signature='s')})
+        self.set_rssi(path, rssi)
+        return path
+
+    def set_rssi(self, path, rssi):
+        self.mock(path).UpdateProperties(DEVICE, {'RSSI': dbus.Int16(rssi)})
+
+    def calls(self, method):
+        """The adapter's calls of METHOD, in order, as (time, arguments)."""
+        return [(float(stamp), args) for stamp, args in self.mock(ADAPTER_PATH).GetMethodCalls(method)]
+
+
+def machine_id():
+    try:
+        with open('/etc/machine-id') as f:
+            return f.read().strip().lower() or None
+    except OSError:
+        return None
+
+
+def read_service_line(output):
+    found = output.wait_for(r'listening on (http://127\.0\.0\.1:\d+)', 'the service listening')
+    return found.group(1)
+
+
+def check_registration(db_path, user_id, logged_id):
+    with sqlite3.connect('file:%s?mode=ro' % db_path, uri=True, timeout=5) as db:
+        rows = db.execute('SELECT id, hardware_uuid FROM mac_devices WHERE user_id = ?',
+                          (user_id,)).fetchall()
+    if len(rows) != 1:
+        raise Failure('the service holds %d desktops for the account, expected 1' % len(rows))
+    desktop_id, hardware_uuid = rows[0]
+    if desktop_id != logged_id:
+        raise Failure('corvane logged desktop %d but the service holds %d' % (logged_id, desktop_id))
+    if not UUID_SHAPE.match(hardware_uuid):
+        raise Failure('hardware_uuid %r is not UUID-shaped' % hardware_uuid)
+    mid = machine_id()
+    if mid and mid in hardware_uuid.replace('-', '').lower():
+        # Not fatal at once: the later stages do not depend on it.
+        LATER.append('hardware_uuid carries /etc/machine-id as is; it must not leave the machine')
+    return desktop_id
+
+
+def discovery_filter_uuids(args):
+    found = dict(args[0]) if args else {}
+    return [str(u).lower() for u in found.get('UUIDs', [])]
+
+
+def run(arguments, children, work):
+    private_bus = children.start(['/usr/bin/dbus-daemon', '--session', '--nofork', '--nopidfile',
+                                  '--print-address=1'], dict(os.environ), output=True)
+    bus_output = Output('dbus-daemon', private_bus.stdout)
+    bus_address = bus_output.wait_for(r'^\S+$', 'the private bus starting').group(0)
+
+    base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
+    mock_env = dict(base_env, DBUS_SYSTEM_BUS_ADDRESS=bus_address)
+    children.start([sys.executable, '-m', 'dbusmock', '--system', '--template', 'bluez5'], mock_env)
+    bluez = Bluez(bus_address)
+    wait_until(bluez.owned, 'org.bluez appearing on the private bus')
+    bluez.add_adapter()
+
+    db_path = os.path.join(work, 'service.db')
+    service_process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
+                                      base_env, output=True)
+    service = Service(read_service_line(Output('corvane-service', service_process.stdout)) + '/api/v1')
+
+    # 1. The account first, then corvane logged in to it.
+    password = secrets.token_hex(12)
+    SECRETS.add(password)
+    email = 'e2e-%s@example.com' % secrets.token_hex(4)
+    account = service.call('POST', '/register.php', {'name': 'E2E', 'email': email, 'password': password},
+                           form=True)
+    user_id = account['user']['id']
+    config_home = os.path.join(work, 'config')
+    os.makedirs(os.path.join(config_home, 'corvane'))
+    with open(os.path.join(config_home, 'corvane', 'preferences.json'), 'w') as f:
+        json.dump({'corvane.userId': user_id}, f)
+    home = os.path.join(work, 'home')
+    runtime = os.path.join(work, 'runtime')
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    corvane_env = dict(base_env, HOME=home, XDG_CONFIG_HOME=config_home, XDG_RUNTIME_DIR=runtime,
+                       DBUS_SYSTEM_BUS_ADDRESS=bus_address, DBUS_SESSION_BUS_ADDRESS=bus_address,
+                       CORVANE_SERVICE_URL=service.base)
+    corvane_process = children.start([arguments.corvane], corvane_env, output=True)
+    corvane = Output('corvane', corvane_process.stdout)
+    logged_id = int(corvane.wait_for(r'equipo registrado -- mac_device_id (\d+)',
+                                     'registering the desktop').group(1))
+    desktop_id = check_registration(db_path, user_id, logged_id)
+    print('ok 1: desktop registered for the account, UUID-shaped hardware id')
+
+    # 2. A phone pairs; the poll hands it to the Bluetooth backend.
+    phone_uuid = str(uuid.uuid4()).upper()
+    token = service.call('POST', '/mobile/login', {'email': email, 'password': password})['token']
+    SECRETS.add(token)
+    paired = service.call('POST', '/mobile/register_device',
+                          {'ble_peripheral_uuid': phone_uuid, 'platform': 'android',
+                           'device_model': 'E2E', 'pair_with_mac_device_id': desktop_id}, token=token)
+    desktop = next((d for d in paired['desktops'] if d['id'] == desktop_id), None)
+    if not desktop or not desktop.get('paired_with_this_phone') or not desktop.get('shared_secret'):
+        raise Failure('pairing the phone with desktop %d gave no shared secret' % desktop_id)
+    SECRETS.add(desktop['shared_secret'])
+    lock, unlock = float(desktop['rssi_lock_threshold']), float(desktop['rssi_unlock_threshold'])
+
+    def filtered_then_started():
+        filters = [stamp for stamp, args in bluez.calls('SetDiscoveryFilter')
+                   if phone_uuid.lower() in discovery_filter_uuids(args)]
+        return filters and any(stamp >= filters[0] for stamp, _ in bluez.calls('StartDiscovery'))
+
+    corvane.wait_for(r'nuevo teléfono objetivo -- ' + phone_uuid, 'the poll handing over the phone',
+                     timeout=3 * DEADLINE)
+    try:
+        wait_until(filtered_then_started, 'SetDiscoveryFilter with the phone\'s UUID, then StartDiscovery')
+    except Failure as failure:
+        seen = [discovery_filter_uuids(args) for _, args in bluez.calls('SetDiscoveryFilter')]
+        raise Failure('%s; filters seen: %s; StartDiscovery calls: %d\n%s' %
+                      (failure, seen, len(bluez.calls('StartDiscovery')), corvane.tail()))
+    print('ok 2: the paired phone reached the adapter as discovery filter')
+
+    # 3. Near, then far.
+    near_rssi = int(unlock) + 5
+    phone_path = bluez.add_phone(phone_uuid, near_rssi)
+    corvane.wait_for(r'BLECentralService: proximidad -- near', 'the phone heard near (RSSI %d)' % near_rssi)
+    far_rssi = int(lock) - 30
+    end = time.monotonic() + DEADLINE
+    away = re.compile(r'BLECentralService: proximidad -- away')
+    # Each report is one sighting; a jump this large is believed only once repeated.
+    while not any(away.search(line) for line in list(corvane.lines)):
+        if time.monotonic() >= end:
+            raise Failure('corvane did not log away within %.0f s of RSSI %d\n%s' %
+                          (DEADLINE, far_rssi, corvane.tail()))
+        bluez.set_rssi(phone_path, far_rssi)
+        far_rssi = far_rssi - 1 if far_rssi % 2 else far_rssi + 1
+        time.sleep(0.3)
+    print('ok 3: near, then away, logged')
+
+    # 4. A clean end, and nothing secret printed.
+    corvane_process.send_signal(signal.SIGTERM)
+    try:
+        status = corvane_process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure('corvane still running 10 s after SIGTERM\n' + corvane.tail())
+    if status != 0:
+        raise Failure('corvane ended with status %d after SIGTERM\n%s' % (status, corvane.tail()))
+    wait_until(lambda: corvane.closed, 'corvane\'s output closing', timeout=5)
+    printed = corvane.text()
+    for name, value in (('the shared secret', desktop['shared_secret']), ('the password', password),
+                        ('the phone token', token)):
+        if value.lower() in printed.lower():
+            raise Failure('corvane printed %s' % name)
+    print('ok 4: clean exit on SIGTERM; no secret in the output')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--corvane', required=True)
+    parser.add_argument('--service', required=True)
+    arguments = parser.parse_args()
+    children = Children()
+    try:
+        with tempfile.TemporaryDirectory(prefix='corvane-e2e-') as work:
+            try:
+                run(arguments, children, work)
+            finally:
+                children.stop_all()
+        if LATER:
+            raise Failure('\n'.join(LATER))
+    except Failure as failure:
+        print('FAIL: ' + SECRETS.redact(str(failure)), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
