@@ -18,6 +18,7 @@ The run, each stage a check that stops it with a readable message:
 Every child is ended on the way out, whatever happened.
 """
 import argparse
+import ctypes
 import json
 import os
 import re
@@ -113,6 +114,12 @@ class Output:
         return '--- last lines of %s ---\n%s\n---' % (self.name, SECRETS.redact('\n'.join(shown)))
 
 
+def die_with_this_script():
+    # A child must not outlive a run killed from outside (a CTest timeout).
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Children:
     def __init__(self):
         self.processes = []
@@ -121,7 +128,7 @@ class Children:
         process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE if output else subprocess.DEVNULL,
                                    stderr=subprocess.STDOUT if output else subprocess.DEVNULL,
-                                   start_new_session=True)
+                                   start_new_session=True, preexec_fn=die_with_this_script)
         self.processes.append(process)
         return process
 
@@ -352,6 +359,12 @@ def main():
     parser.add_argument('--service', required=True)
     arguments = parser.parse_args()
     children = Children()
+
+    def interrupted(signum, _frame):
+        raise Failure('interrupted by signal %d' % signum)
+
+    signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGINT, interrupted)
     try:
         with tempfile.TemporaryDirectory(prefix='corvane-e2e-') as work:
             try:
