@@ -1,6 +1,7 @@
 #include "proximity/BLECentralService.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "events/NotificationNames.hpp"
 #include "proximity/RotatingCode.hpp"
@@ -109,6 +110,12 @@ void BLECentralService::updateState(ProximityState state, std::optional<double> 
     if (rssi) changed.set(payload::rssi, *rssi);
     if (target_) changed.set(payload::peripheralUUID, targetText_);
     notifications_.post(notification::proximityChanged, this, changed);
+    // Whoever reads the log has to see why the screen locked or unlocked.
+    if (target_ && state != ProximityState::unknown) {
+        std::string line = "BLECentralService: proximidad -- " + std::string(toString(state));
+        if (rssi) line += " (" + std::to_string(std::lround(*rssi)) + " dBm)";
+        logLine(line);
+    }
 }
 
 void BLECentralService::centralDidUpdateState(BluetoothRadioState state) {

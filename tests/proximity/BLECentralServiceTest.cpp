@@ -7,6 +7,7 @@
 #include "platform/sim/SimPhone.hpp"
 #include "proximity/NotificationRecorder.hpp"
 #include "support/VirtualRunLoop.hpp"
+#include "testing/LogCapture.hpp"
 
 namespace corvane {
 namespace {
@@ -179,6 +180,23 @@ TEST_F(BLECentralServiceTest, ReadingIsAnnouncedBeforeTheStateChangeWithTheSameS
     EXPECT_EQ(change.stringValue(payload::peripheralUUID), kPhoneText);
     EXPECT_EQ(recorder.events[1].payload.doubleValue(payload::rawRssi), -95.0);
     EXPECT_EQ(recorder.events[1].payload.doubleValue(payload::rssi), -52.0);
+}
+
+TEST_F(BLECentralServiceTest, EachStateChangeIsLoggedOnceWithItsSmoothedRssi) {
+    testing::LogCapture log;
+    pair();
+    phone.advertise(-50);
+    phone.advertise(-52);  // still near: no new line
+    settleAt(-95);
+    loop.advanceSeconds(40);  // silence: lost
+
+    std::vector<std::string> states;
+    for (const auto& line : log.lines()) {
+        if (line.starts_with("BLECentralService: proximidad -- ")) states.push_back(line);
+    }
+    EXPECT_THAT(states, ElementsAre("BLECentralService: proximidad -- near (-50 dBm)",
+                                    "BLECentralService: proximidad -- away (-95 dBm)",
+                                    "BLECentralService: proximidad -- lost"));
 }
 
 TEST_F(BLECentralServiceTest, PhoneIsLostOnlyAfterMoreThanThirtySecondsOfSilence) {
