@@ -8,12 +8,15 @@
 #include "platform/linux/LinuxPlatform.hpp"
 #include "platform/qt/QtApplicationShell.hpp"
 #include "platform/qt/QtRunLoop.hpp"
+#include "platform/qt/QtTerminationSignals.hpp"
 #include "support/SystemClock.hpp"
 
 namespace {
 
 int runApplication(int argc, char** argv) {
+    corvane::QtTerminationSignals termination;  // before any thread starts
     QCoreApplication qt(argc, argv);
+    termination.onSignal([] { QCoreApplication::quit(); });
     corvane::QtRunLoop loop;
     corvane::SystemClock clock;
     corvane::QtApplicationShell shell;
