@@ -13,8 +13,8 @@ The run, each stage a check that stops it with a readable message:
      configuration poll hands it to the Bluetooth backend, which sets the
      adapter's discovery filter to the phone's service and starts discovery;
   3. the phone is heard near, then far: corvane logs near, then away;
-  4. SIGTERM ends corvane cleanly, and nothing it printed carries the shared
-     secret or the password.
+  4. SIGTERM ends corvane cleanly, and neither its output nor the files it
+     wrote (preferences) carry the shared secret, the password or the token.
 Every child is ended on the way out, whatever happened.
 """
 import argparse
@@ -345,12 +345,23 @@ def run(arguments, children, work):
     if status != 0:
         raise Failure('corvane ended with status %d after SIGTERM\n%s' % (status, corvane.tail()))
     wait_until(lambda: corvane.closed, 'corvane\'s output closing', timeout=5)
-    printed = corvane.text()
-    for name, value in (('the shared secret', desktop['shared_secret']), ('the password', password),
-                        ('the phone token', token)):
-        if value.lower() in printed.lower():
-            raise Failure('corvane printed %s' % name)
-    print('ok 4: clean exit on SIGTERM; no secret in the output')
+    kept = {('the shared secret', desktop['shared_secret']), ('the password', password),
+            ('the phone token', token)}
+
+    def leaks(text):
+        return [name for name, value in sorted(kept) if value.lower() in text.lower()]
+
+    if leaks(corvane.text()):
+        raise Failure('corvane printed %s' % ', '.join(leaks(corvane.text())))
+    for folder in (config_home, home):
+        for root, _, files in os.walk(folder):
+            for file_name in files:
+                path = os.path.join(root, file_name)
+                with open(path, 'rb') as f:
+                    found = leaks(f.read().decode('utf-8', 'replace'))
+                if found:
+                    LATER.append('corvane wrote %s to %s' % (', '.join(found), os.path.relpath(path, work)))
+    print('ok 4: clean exit on SIGTERM; no secret in its output')
 
 
 def main():
