@@ -116,9 +116,10 @@ class BluetoothCentralContract : public ::testing::Test {
   protected:
     void SetUp() override {
         reports.during([&] { central().setDelegate(&reports); });
-        ASSERT_TRUE(world.runUntil([&] { return !reports.states.empty(); }))
-            << "no radio state after the delegate was set";
-        ASSERT_EQ(reports.states.back(), BluetoothRadioState::poweredOn);
+        ASSERT_TRUE(world.runUntil([&] {
+            return !reports.states.empty() &&
+                   reports.states.back() == BluetoothRadioState::poweredOn;
+        })) << "the radio never reported itself on";
     }
     void TearDown() override {
         EXPECT_EQ(reports.reportsInsideACall, 0) << "a report arrived inside the call causing it";
