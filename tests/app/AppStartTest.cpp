@@ -6,16 +6,15 @@
 #include "app/Application.hpp"
 #include "app/SettingsKeys.hpp"
 #include "platform/sim/SimPlatform.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
-#include "testing/TempFolder.hpp"
 
 namespace corvane {
 namespace {
 
 using ::testing::ElementsAre;
 using testing::LogCapture;
-using testing::TempFolder;
 
 // Records every start-sequence call in one list so the order shows.
 class Journal {
@@ -58,14 +57,14 @@ class FakeConfigurationSync final : public ConfigurationSync {
 
 class AppStartTest : public ::testing::Test {
   protected:
-    AppStartTest() : sim(loop, loop), preferences(folder.path()) {}
+    AppStartTest() : sim(loop, loop), preferences(storage) {}
 
     StartSteps allSteps() {
         return StartSteps{&config,  &autoLock,  &autoUnlock,      &tamper,
                           &monitor, &batteries, &sessionObserver, &intrusion};
     }
 
-    TempFolder folder;
+    MemoryPreferencesStorage storage;
     VirtualRunLoop loop;
     SimPlatform sim;
     PreferencesStore preferences;
@@ -149,7 +148,9 @@ TEST_F(AppStartTest, UserIdOfTheWrongTypeCountsAsNobody) {
 
 class AppDelegateTest : public AppStartTest {
   protected:
-    AppDelegateTest() : app(sim.view(), preferences, Localization::forLanguage("en")) {}
+    AppDelegateTest()
+        : app(sim.view(), preferences, Localization::forLanguage("en"),
+              ServiceEndpoint::fromSetting(std::nullopt)) {}
     Application app;
 };
 

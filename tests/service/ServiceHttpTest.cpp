@@ -16,6 +16,7 @@
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "server/ServiceProcess.hpp"
 #include "service/ServiceFixture.hpp"
+#include "testing/TempFolder.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -41,8 +42,8 @@ public:
     }
 
     VirtualRunLoop loop;
-    TempFolder folder;
-    Preferences defaults{folder / "preferences.json"};
+    MemoryPreferencesStorage storage;
+    Preferences defaults{storage, "preferences"};
     NotificationCenter notifications;
     CurlHttpTransport transport;
     SimSystemIdentity identity;
