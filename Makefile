@@ -22,10 +22,12 @@ build: configure
 demo: build
 	./$(BUILD_DIR)/src/programs/corvane --demo
 
-# The whole suite on the default build, then the unit and integration
-# labels again under AddressSanitizer and UndefinedBehaviorSanitizer, where
-# use-after-free and similar faults become failures.
+# The format of the lines changed since the branch left main, the whole
+# suite on the default build, then the unit and integration labels again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, where use-after-free
+# and similar faults become failures.
 test: build
+	bash tools/check-format.sh
 	ctest --preset $(PRESET)
 	cmake --preset sanitize
 	cmake --build --preset sanitize

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/StartSteps.hpp"
+#include "events/StartSteps.hpp"
 
 namespace corvane {
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 
 #include "app/Application.hpp"
-#include "events/NotificationNames.hpp"
 #include "demo/AwaitedHttpTransport.hpp"
 #include "demo/EmbeddedReferenceService.hpp"
+#include "events/NotificationNames.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
+#include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
+#include "platform/linux/ScratchFolder.hpp"
 #include "platform/sim/SimPhone.hpp"
 #include "platform/sim/SimPlatform.hpp"
 #include "support/Log.hpp"
-#include "platform/linux/JsonFilePreferencesStorage.hpp"
-#include "platform/linux/ScratchFolder.hpp"
 #include "support/VirtualRunLoop.hpp"
 
 namespace corvane {

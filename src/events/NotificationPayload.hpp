@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "proximity/ProximityState.hpp"
+#include "events/ProximityState.hpp"
 
 namespace corvane {
 

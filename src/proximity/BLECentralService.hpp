@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "events/NotificationCenter.hpp"
+#include "events/ProximityState.hpp"
 #include "platform/BluetoothCentral.hpp"
-#include "proximity/ProximityState.hpp"
 #include "proximity/RSSISmoothingFilter.hpp"
 #include "support/Clock.hpp"
 #include "support/RunLoop.hpp"

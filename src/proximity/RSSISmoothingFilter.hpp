@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "proximity/ProximityState.hpp"
+#include "events/ProximityState.hpp"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/StartSteps.hpp"
+#include "events/StartSteps.hpp"
 #include "service/PairedMobileDevice.hpp"
 #include "service/ServiceClient.hpp"
 #include "service/ThresholdUpdateResult.hpp"

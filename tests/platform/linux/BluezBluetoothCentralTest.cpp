@@ -1,7 +1,5 @@
-#include "platform/linux/BluezBluetoothCentral.hpp"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/PrivateBluez.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "proximity/NotificationRecorder.hpp"

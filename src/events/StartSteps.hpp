@@ -9,20 +9,20 @@ namespace corvane {
 // Each service guards its own start against running twice.
 
 class StartableService {
-public:
+  public:
     virtual ~StartableService() = default;
     virtual void start() = 0;
 };
 
 class TargetTypeStartableService {
-public:
+  public:
     virtual ~TargetTypeStartableService() = default;
     virtual void start(const std::string& targetType) = 0;
 };
 
 // Configuration sync and device registration with the service.
 class ConfigurationSync {
-public:
+  public:
     virtual ~ConfigurationSync() = default;
     // Applies the cached configuration, fetches it and starts polling.
     virtual void startConfigSync() = 0;
