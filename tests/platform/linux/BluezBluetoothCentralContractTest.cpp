@@ -24,7 +24,6 @@ class BluezWorld {
     ~BluezWorld() {
         central_.reset();
         bus_.stopAll();
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
     BluetoothCentral& central() {

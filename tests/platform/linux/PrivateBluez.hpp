@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/ScopedEnvironmentVariable.hpp"
+
 extern char** environ;
 
 // A private bus standing in for the system bus, with python3-dbusmock's
@@ -69,6 +71,8 @@ inline std::optional<std::string> peer(const std::string& arguments) {
 struct PrivateBluez {
     pid_t daemon = -1;
     pid_t mock = -1;
+    // Where the backend finds the system bus; restored when this goes.
+    ScopedEnvironmentVariable systemBus{"DBUS_SYSTEM_BUS_ADDRESS"};
 
     void start(const std::string& address = {}) {
         int pipeFds[2];
@@ -84,7 +88,7 @@ struct PrivateBluez {
         while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') printed += c;
         ::close(pipeFds[0]);
         ASSERT_FALSE(printed.empty());
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", printed.c_str(), 1);
+        systemBus.set(printed);
 
         mock = spawn({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"}, -1);
         ASSERT_GT(mock, 0);
