@@ -2,6 +2,7 @@
 # configures and builds before it runs anything.
 PRESET ?= default
 BUILD_DIR := build
+SANITIZE_DIR := build-sanitize
 
 .PHONY: all deps configure build demo test bench fuzz format clean
 
@@ -21,8 +22,16 @@ build: configure
 demo: build
 	./$(BUILD_DIR)/src/programs/corvane --demo
 
+# The format of the lines changed since the branch left main, the whole
+# suite on the default build, then the unit and integration labels again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, where use-after-free
+# and similar faults become failures.
 test: build
+	bash tools/check-format.sh
 	ctest --preset $(PRESET)
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
@@ -38,4 +47,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

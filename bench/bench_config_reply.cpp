@@ -4,8 +4,6 @@
 // Goal: at most 200 µs of CPU per reply, and nothing written to disk.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "events/NotificationCenter.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
 #include "platform/sim/SimPrompts.hpp"
@@ -16,6 +14,7 @@
 #include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
 #include "support/Preferences.hpp"
 #include "support/VirtualRunLoop.hpp"
 
@@ -45,10 +44,9 @@ constexpr const char* kReply = R"({"status":"success","mac_device_id":3,"config"
   "supervision_requested_enabled":true,"pending_supervision_confirmation":null}})";
 
 void BM_SteadyConfigPoll(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() / "corvane-bench-config";
-    std::filesystem::create_directories(folder);
     VirtualRunLoop loop;
-    Preferences defaults(folder / "preferences.json");
+    MemoryPreferencesStorage storage;
+    Preferences defaults(storage, "preferences");
     defaults.set(MacDeviceConfigService::macDeviceIdKey, 3);
     NotificationCenter notifications;
     SimHttpTransport http(loop);
@@ -74,7 +72,6 @@ void BM_SteadyConfigPoll(benchmark::State& state) {
     }
     state.counters["disk_writes"] = static_cast<double>(defaults.writeCount() - writes);
     benchmark::DoNotOptimize(target.configured);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SteadyConfigPoll)->Unit(benchmark::kMicrosecond);
 

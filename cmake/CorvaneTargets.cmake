@@ -4,14 +4,49 @@ function(corvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
-# corvane_library(NAME SOURCES ... [DEPS ...])
-# A static library whose public include root is src/ so headers are included
-# as "support/RunLoop.hpp", "proximity/RSSISmoothingFilter.hpp" and so on.
+# Every folder of src/ includes only the layers below it, and the core no
+# Qt, D-Bus or OS header: tools/check-layering.py says which. It runs before
+# any library of src/ compiles, and again whenever a source changes, so a
+# core file that includes <sdbus-c++/sdbus-c++.h> fails the build even
+# though the header sits in /usr/include.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE CORVANE_LAYERED_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/*.hpp ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/layering.stamp
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/check-layering.py
+          ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/layering.stamp
+  DEPENDS ${CORVANE_LAYERED_SOURCES} ${PROJECT_SOURCE_DIR}/tools/check-layering.py
+  COMMENT "Checking that every folder of src/ includes only the layers below it"
+  VERBATIM)
+add_custom_target(corvane_layering_check DEPENDS ${PROJECT_BINARY_DIR}/layering.stamp)
+
+# corvane_include_link(ROOT LINK TARGET_PATH)
+# Makes ROOT/LINK point at TARGET_PATH: one folder (or header) a library
+# shows to itself and to whoever links it.
+function(corvane_include_link root link target_path)
+  get_filename_component(parent ${root}/${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(REMOVE ${root}/${link})
+  file(CREATE_LINK ${target_path} ${root}/${link} SYMBOLIC)
+endfunction()
+
+# corvane_library(NAME SOURCES ... [DEPS ...] [FOLDER f])
+# A static library for the folder src/f (by default the folder of the
+# calling CMakeLists.txt). Its include root holds that folder only, so a
+# file sees "support/RunLoop.hpp" or "proximity/RSSISmoothingFilter.hpp"
+# only when its library links the library of that folder.
 function(corvane_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_FOLDER)
+    file(RELATIVE_PATH ARG_FOLDER ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  corvane_include_link(${root} ${ARG_FOLDER} ${PROJECT_SOURCE_DIR}/src/${ARG_FOLDER})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  add_dependencies(${name} corvane_layering_check)
   corvane_warnings(${name})
 endfunction()
 

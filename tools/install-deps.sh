@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake make ninja-build pkg-config git ccache
+  g++ cmake make ninja-build pkg-config git ccache clang-format
   # tests and benchmarks; clang and its libFuzzer runtime for `make fuzz`
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # core libraries

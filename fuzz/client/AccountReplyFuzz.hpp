@@ -1,7 +1,5 @@
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +28,7 @@ class AccountOutcomeCheck {
         FUZZ_CHECK(runs_ == 1);
         if (succeeded_) FUZZ_CHECK(client.defaults.integer(MacDeviceConfigService::userIdKey) >= 1);
         FUZZ_CHECK(!client.logged(password));
-        std::ifstream file(client.defaults.file(), std::ios::binary);
-        const std::string stored{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::string stored = PreferencesCodec::encode(client.storage.saved("preferences"));
         FUZZ_CHECK(stored.find(password) == std::string::npos);
     }
 

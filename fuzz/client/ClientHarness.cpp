@@ -1,34 +1,12 @@
 #include "client/ClientHarness.hpp"
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 #include "FuzzCheck.hpp"
-#include "support/ScratchFolder.hpp"
 
 namespace corvane::fuzz {
 
 namespace {
-
-// One folder for the whole run, in memory where the system has one: every
-// reply is written through to the preferences file.
-const std::filesystem::path& preferencesFile() {
-    static const std::filesystem::path file = [] {
-        std::error_code ec;
-        if (std::filesystem::is_directory("/dev/shm", ec)) ::setenv("TMPDIR", "/dev/shm", 1);
-        static ScratchFolder folder("corvane-fuzz");
-        FUZZ_CHECK(!folder.path().empty());
-        return folder.path() / "preferences.json";
-    }();
-    return file;
-}
-
-const std::filesystem::path& freshPreferencesFile() {
-    std::error_code ignored;
-    std::filesystem::remove(preferencesFile(), ignored);
-    return preferencesFile();
-}
 
 const Localization& english() {
     static const Localization l10n = Localization::forLanguage("en");
@@ -47,7 +25,7 @@ void CheckingTarget::setThresholds(double lock, double unlock) {
 }
 
 ClientHarness::ClientHarness(std::string_view replyBody)
-    : defaults(freshPreferencesFile()),
+    : defaults(storage, "preferences"),
       gate(closeProtection, prompts, english()),
       config(MacDeviceConfigService::Collaborators{client, defaults, notifications, loop, identity,
                                                    prompts, english(), gate, target, noPushToken}),

@@ -18,6 +18,7 @@
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/Log.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
 #include "support/Preferences.hpp"
 #include "support/VirtualRunLoop.hpp"
 
@@ -34,7 +35,7 @@ class CheckingTarget final : public ProximityTarget {
     void resumeScanning() override {}
 };
 
-// The client's services on virtual time, fresh preferences each input, and a
+// The client's services on virtual time, fresh in-memory preferences each input, and a
 // network that answers every request with one body: the fuzzer's input.
 // Log lines are kept, not printed, so targets can check what reached them.
 class ClientHarness {
@@ -51,6 +52,7 @@ class ClientHarness {
     std::vector<std::string> logLines;
     LogSink sink{[this](std::string_view line) { logLines.emplace_back(line); }};
     VirtualRunLoop loop;
+    MemoryPreferencesStorage storage;  // fresh for each input
     Preferences defaults;
     NotificationCenter notifications;
     SimHttpTransport http{loop};

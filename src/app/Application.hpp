@@ -36,7 +36,7 @@ public:
     // The service's base URL comes from the build or CORVANE_SERVICE_URL
     // unless the caller names one (the demo's embedded service).
     Application(Platform platform, PreferencesStore& preferences, Localization localization,
-                ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment());
+                ServiceEndpoint endpoint);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 

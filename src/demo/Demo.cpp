@@ -4,15 +4,16 @@
 #include <cstdio>
 
 #include "app/Application.hpp"
-#include "events/NotificationNames.hpp"
 #include "demo/AwaitedHttpTransport.hpp"
 #include "demo/EmbeddedReferenceService.hpp"
+#include "events/NotificationNames.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
+#include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
+#include "platform/linux/ScratchFolder.hpp"
 #include "platform/sim/SimPhone.hpp"
 #include "platform/sim/SimPlatform.hpp"
 #include "support/Log.hpp"
-#include "support/ScratchFolder.hpp"
 #include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
@@ -35,17 +36,18 @@ std::string formatted(const char* format, double value) {
 // single-instance rule and real HTTP), and the application itself.
 class DemoWorld {
   public:
-    explicit DemoWorld(const std::filesystem::path& preferencesFolder,
-                       const std::string& serviceURL)
+    DemoWorld(const std::filesystem::path& preferencesFolder, const std::string& serviceURL,
+              const std::vector<std::string>& localeSettings)
         : curl(loop),
           http(curl, loop),
           sim(loop, loop),
           // A second demo ends the first; neither ever ends a real instance.
           instances(/*demoMode=*/true),
-          preferences(preferencesFolder),
+          storage(preferencesFolder),
+          preferences(storage),
           app(Platform{loop, loop, sim.host, instances, sim.push, sim.shell, http, sim.identity,
                        sim.prompts, sim.bluetooth},
-              preferences, Localization::forEnvironment(), ServiceEndpoint(serviceURL)) {}
+              preferences, Localization::forLocale(localeSettings), ServiceEndpoint(serviceURL)) {}
 
     // Moves virtual time on while letting every HTTP reply land first.
     void advance(Duration d) {
@@ -59,6 +61,7 @@ class DemoWorld {
     AwaitedHttpTransport http;
     SimPlatform sim;
     ProcRunningInstances instances;
+    JsonFilePreferencesStorage storage;
     PreferencesStore preferences;
     Application app;
 };
@@ -140,7 +143,7 @@ int Demo::run() {
         return 1;
     }
 
-    DemoWorld w(folder, *serviceURL);
+    DemoWorld w(folder, *serviceURL, options_.localeSettings);
     const MonoTime start = w.loop.now();
     LogSink stamped([&](std::string_view line) {
         std::printf("%s%.*s\n", formatted("[%7.1f s] ", toSeconds(w.loop.now() - start)).c_str(),

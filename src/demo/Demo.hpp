@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -15,6 +17,8 @@ public:
         // Where the demo keeps its preferences; a fresh temporary folder
         // when empty, so a demo never touches the user's real settings.
         std::filesystem::path preferencesFolder;
+        // The locale variables as the program found them.
+        std::vector<std::string> localeSettings;
     };
 
     explicit Demo(Options options) : options_(std::move(options)) {}

@@ -5,15 +5,17 @@
 
 #include "app/Application.hpp"
 #include "demo/Demo.hpp"
+#include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 #include "platform/qt/QtApplicationShell.hpp"
 #include "platform/qt/QtRunLoop.hpp"
 #include "platform/qt/QtTerminationSignals.hpp"
+#include "programs/ProcessEnvironment.hpp"
 #include "support/SystemClock.hpp"
 
 namespace {
 
-int runApplication(int argc, char** argv) {
+int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& environment) {
     corvane::QtTerminationSignals termination;  // before any thread starts
     QCoreApplication qt(argc, argv);
     termination.onSignal([] { QCoreApplication::quit(); });
@@ -21,8 +23,11 @@ int runApplication(int argc, char** argv) {
     corvane::SystemClock clock;
     corvane::QtApplicationShell shell;
     corvane::LinuxPlatform linux(loop, clock, shell, /*demoMode=*/false);
-    corvane::PreferencesStore preferences(corvane::PreferencesStore::defaultFolder());
-    corvane::Application app(linux.view(), preferences, corvane::Localization::forEnvironment());
+    corvane::JsonFilePreferencesStorage storage(environment.preferencesFolder);
+    corvane::PreferencesStore preferences(storage);
+    corvane::Application app(linux.view(), preferences,
+                             corvane::Localization::forLocale(environment.localeSettings),
+                             corvane::ServiceEndpoint::fromSetting(environment.serviceURL));
     loop.post([&app] { app.launch(); });
     return qt.exec();
 }
@@ -37,8 +42,13 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto environment = corvane::ProcessEnvironment::read();
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--demo") == 0) return corvane::Demo({}).run();
+        if (std::strcmp(argv[i], "--demo") == 0) {
+            corvane::Demo::Options options;
+            options.localeSettings = environment.localeSettings;
+            return corvane::Demo(std::move(options)).run();
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::puts(CORVANE_VERSION);
             return 0;
@@ -51,5 +61,5 @@ int main(int argc, char** argv) {
         printUsage();
         return 2;
     }
-    return runApplication(argc, argv);
+    return runApplication(argc, argv, environment);
 }

@@ -7,8 +7,8 @@
 
 #include "events/DefaultThresholds.hpp"
 #include "events/NotificationCenter.hpp"
-#include "platform/BluetoothCentral.hpp"
 #include "events/ProximityState.hpp"
+#include "platform/BluetoothCentral.hpp"
 #include "proximity/RSSISmoothingFilter.hpp"
 #include "support/Clock.hpp"
 #include "support/RunLoop.hpp"

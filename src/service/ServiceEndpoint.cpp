@@ -72,10 +72,9 @@ ServiceEndpoint::ServiceEndpoint(std::string baseURL) : baseURL_(std::move(baseU
     usable_ = checkBase(baseURL_);
 }
 
-ServiceEndpoint ServiceEndpoint::fromEnvironment() {
-    const char* configured = std::getenv(std::string(environmentVariable).c_str());
-    const bool fromVariable = configured != nullptr && configured[0] != '\0';
-    ServiceEndpoint endpoint(fromVariable ? std::string(configured) : std::string(builtInURL()));
+ServiceEndpoint ServiceEndpoint::fromSetting(const std::optional<std::string>& configured) {
+    const bool fromVariable = configured && !configured->empty();
+    ServiceEndpoint endpoint(fromVariable ? *configured : std::string(builtInURL()));
     if (!endpoint.isUsable()) {
         // The URL itself stays out of the log: a rejected one may carry a password.
         logLine(std::string("MacDeviceConfigService: URL del servicio no válida (") +

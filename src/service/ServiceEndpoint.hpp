@@ -19,9 +19,10 @@ public:
     static std::string_view builtInURL();
 
     explicit ServiceEndpoint(std::string baseURL);
-    // The environment's URL when the variable is set and not empty, else the
-    // build's. Logs one line when the configured URL is unusable.
-    static ServiceEndpoint fromEnvironment();
+    // `configured` (the environment variable's value as the program found
+    // it) when set and not empty, else the build's URL. Logs one line when the
+    // chosen URL is unusable.
+    static ServiceEndpoint fromSetting(const std::optional<std::string>& configured);
 
     const std::string& baseURL() const { return baseURL_; }
     bool isUsable() const { return usable_; }

@@ -1,6 +1,5 @@
 #include "support/Localization.hpp"
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "EmbeddedStrings.hpp"
@@ -10,18 +9,15 @@ namespace corvane {
 
 namespace {
 
-std::string languageOf(const char* locale) {
-    if (locale == nullptr || *locale == '\0') return {};
-    std::string value(locale);
-    const auto cut = value.find_first_of("_.@");
-    return value.substr(0, cut);
+std::string languageOf(const std::string& locale) {
+    return locale.substr(0, locale.find_first_of("_.@"));
 }
 
 }  // namespace
 
-Localization Localization::forEnvironment() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string language = languageOf(std::getenv(variable));
+Localization Localization::forLocale(const std::vector<std::string>& settings) {
+    for (const auto& setting : settings) {
+        const std::string language = languageOf(setting);
         if (!language.empty()) return forLanguage(language);
     }
     return forLanguage(kDefaultLanguage);

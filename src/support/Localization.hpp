@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/L10nKey.hpp"
 
@@ -17,8 +19,12 @@ class Localization {
     // Languages with a table; "en" is the fallback.
     static constexpr std::string_view kDefaultLanguage = "en";
 
-    // Picks the table from LC_ALL, LC_MESSAGES or LANG ("es_ES.UTF-8" -> "es").
-    static Localization forEnvironment();
+    // The variables the language is taken from, first set one first.
+    static constexpr std::array<std::string_view, 3> localeVariables = {"LC_ALL", "LC_MESSAGES",
+                                                                        "LANG"};
+    // Picks the table from the values of `localeVariables`, in that order, as
+    // the program found them (empty when unset): "es_ES.UTF-8" -> "es".
+    static Localization forLocale(const std::vector<std::string>& settings);
     static Localization forLanguage(std::string_view language);
     // Parses a table given as JSON text; none when it is not an object of strings.
     static std::optional<Localization> fromJson(std::string_view language, std::string_view json);

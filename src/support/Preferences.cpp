@@ -1,34 +1,8 @@
 #include "support/Preferences.hpp"
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-
-#include "support/AtomicFile.hpp"
-#include "support/Log.hpp"
-#include "support/PreferencesCodec.hpp"
-
 namespace corvane {
 
 namespace {
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(buffer).str();
-}
-
-std::filesystem::path asidePath(const std::filesystem::path& file) {
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    auto aside = file;
-    aside += ".corrupt-" + std::to_string(stamp);
-    return aside;
-}
 
 template <typename T>
 std::optional<T> typed(const std::optional<PreferenceValue>& value) {
@@ -40,28 +14,8 @@ std::optional<T> typed(const std::optional<PreferenceValue>& value) {
 
 }  // namespace
 
-Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
-    load();
-}
-
-void Preferences::load() {
-    // A temporary file left by an interrupted write never held the only
-    // copy of anything: the old file is intact beside it.
-    AtomicFile::removeLeftovers(file_);
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    const auto text = readWholeFile(file_);
-    if (text) {
-        if (auto values = PreferencesCodec::decode(*text)) {
-            values_ = std::move(*values);
-            return;
-        }
-    }
-    const auto aside = asidePath(file_);
-    std::filesystem::rename(file_, aside, ec);
-    logLine("Preferences: archivo de preferencias dañado, se aparta y se empieza vacío -- " +
-            file_.string() + " -> " + (ec ? std::string("(no se pudo mover)") : aside.string()));
-}
+Preferences::Preferences(PreferencesStorage& storage, std::string suite)
+    : storage_(storage), suite_(std::move(suite)), values_(storage_.load(suite_)) {}
 
 std::optional<PreferenceValue> Preferences::value(std::string_view key) const {
     std::lock_guard lock(mutex_);
@@ -135,8 +89,8 @@ void Preferences::remove(std::string_view key) {
 }
 
 void Preferences::persistLocked() {
-    // On failure the value stays in memory for this run; AtomicFile logged why.
-    if (AtomicFile::write(file_, PreferencesCodec::encode(values_))) ++writeCount_;
+    // On failure the value stays in memory for this run; the storage logged why.
+    if (storage_.save(suite_, values_)) ++writeCount_;
 }
 
 }  // namespace corvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -9,10 +8,11 @@
 #include <string_view>
 
 #include "support/PreferenceValue.hpp"
+#include "support/PreferencesStorage.hpp"
 
 namespace corvane {
 
-// One preferences suite, kept in one JSON file. Every setter writes through
+// One preferences suite, kept in a PreferencesStorage. Every setter writes through
 // at once; setting the value the suite already holds writes nothing. Readers
 // get the caller's default for a missing value and for a value of another
 // type, and that default is never written back. Safe to use from any thread.
@@ -21,9 +21,8 @@ namespace corvane {
 // -75 is -75.0); a double never reads as an integer.
 class Preferences {
   public:
-    // Loads the file. A missing file is an empty suite; an unreadable or
-    // corrupt one is moved aside (one log line) and the suite starts empty.
-    explicit Preferences(std::filesystem::path file);
+    // Loads the suite named `suite` from `storage`, which must outlive it.
+    Preferences(PreferencesStorage& storage, std::string suite);
 
     bool boolValue(std::string_view key, bool fallback = false) const;
     std::int64_t integer(std::string_view key, std::int64_t fallback = 0) const;
@@ -56,15 +55,14 @@ class Preferences {
     void set(std::string_view key, Bytes value) { set(key, PreferenceValue(std::move(value))); }
     void remove(std::string_view key);
 
-    // How many times the file has been replaced since this object was made.
+    // How many times the suite has been saved since this object was made.
     std::size_t writeCount() const { return writeCount_.load(); }
-    const std::filesystem::path& file() const { return file_; }
 
   private:
-    void load();
     void persistLocked();
 
-    std::filesystem::path file_;
+    PreferencesStorage& storage_;
+    std::string suite_;
     mutable std::mutex mutex_;
     std::map<std::string, PreferenceValue, std::less<>> values_;
     std::atomic<std::size_t> writeCount_{0};

@@ -6,18 +6,17 @@
 #include "app/Application.hpp"
 #include "app/ConfigurationSync.hpp"
 #include "app/SettingsKeys.hpp"
-#include "service/DeviceRecord.hpp"
 #include "platform/sim/SimPlatform.hpp"
+#include "service/DeviceRecord.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
-#include "testing/TempFolder.hpp"
 
 namespace corvane {
 namespace {
 
 using ::testing::ElementsAre;
 using testing::LogCapture;
-using testing::TempFolder;
 
 // Records every start-sequence call in one list so the order shows.
 class Journal {
@@ -56,7 +55,7 @@ class FakeConfigurationSync final : public ConfigurationSync {
 
 class AppStartTest : public ::testing::Test {
   protected:
-    AppStartTest() : sim(loop, loop), preferences(folder.path()) {}
+    AppStartTest() : sim(loop, loop), preferences(storage) {}
 
     // The whole start order, every subsystem present.
     StartList allSteps() {
@@ -70,7 +69,7 @@ class AppStartTest : public ::testing::Test {
                 journalled(journal, "intrusion", /*takesTargetType=*/true)};
     }
 
-    TempFolder folder;
+    MemoryPreferencesStorage storage;
     VirtualRunLoop loop;
     SimPlatform sim;
     PreferencesStore preferences;
@@ -147,7 +146,9 @@ TEST_F(AppStartTest, UserIdOfTheWrongTypeCountsAsNobody) {
 
 class AppDelegateTest : public AppStartTest {
   protected:
-    AppDelegateTest() : app(sim.view(), preferences, Localization::forLanguage("en")) {}
+    AppDelegateTest()
+        : app(sim.view(), preferences, Localization::forLanguage("en"),
+              ServiceEndpoint::fromSetting(std::nullopt)) {}
     Application app;
 };
 

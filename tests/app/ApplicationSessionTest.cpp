@@ -8,8 +8,8 @@
 #include "platform/sim/SimPlatform.hpp"
 #include "service/DeviceRecord.hpp"
 #include "service/ReferenceService.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
 #include "support/VirtualRunLoop.hpp"
-#include "testing/TempFolder.hpp"
 
 namespace corvane {
 namespace {
@@ -46,10 +46,10 @@ class ApplicationSessionTest : public ::testing::Test {
                    std::vector<BluetoothUuid>{*BluetoothUuid::parse(kPhone)};
     }
 
-    testing::TempFolder folder;
+    MemoryPreferencesStorage storage;
     VirtualRunLoop loop;
     SimPlatform sim{loop, loop};
-    PreferencesStore preferences{folder.path()};
+    PreferencesStore preferences{storage};
     testing::ReferenceService service{loop};
     Application app{sim.view(), preferences, Localization::forLanguage("en"),
                     ServiceEndpoint("https://service.test/api/v1")};

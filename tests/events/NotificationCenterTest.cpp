@@ -68,11 +68,49 @@ TEST_F(NotificationCenterTest, HandlersMayUnsubscribeSubscribeAndPostDuringDeliv
                                                "late:corvaneLidStateChanged"}));
 }
 
+// Sets a flag when the handler holding it is destroyed.
+struct DestructionWitness {
+    explicit DestructionWitness(bool& destroyed) : destroyed_(&destroyed) {}
+    DestructionWitness(const DestructionWitness& other) = default;
+    ~DestructionWitness() {
+        if (armed) *destroyed_ = true;
+    }
+    bool* destroyed_;
+    bool armed = false;
+};
+
+TEST_F(NotificationCenterTest, AHandlerThatCancelsItselfStaysAliveUntilItReturns) {
+    bool destroyed = false;
+    bool destroyedWhileRunning = true;
+    Subscription self;
+    std::vector<Subscription> added;
+    DestructionWitness witness(destroyed);
+    self =
+        center.subscribe(notification::lidStateChanged, [&, witness](const Notification&) mutable {
+            witness.armed = true;
+            self.cancel();
+            // Subscribing again gives the center a chance to drop cancelled slots.
+            for (int i = 0; i < 64; ++i)
+                added.push_back(record(notification::lidStateChanged, "new"));
+            destroyedWhileRunning = destroyed;
+        });
+
+    center.post(notification::lidStateChanged, nullptr);
+    EXPECT_FALSE(destroyedWhileRunning);
+    EXPECT_TRUE(heard.empty()) << "subscribed during the delivery, so first hears the next post";
+
+    center.post(notification::lidStateChanged, nullptr);
+    EXPECT_TRUE(destroyed) << "the cancelled handler is released after its delivery";
+    EXPECT_EQ(heard.size(), 64u);
+}
+
 TEST_F(NotificationCenterTest, SubscriptionMayOutliveTheCenter) {
     auto center2 = std::make_unique<NotificationCenter>();
     auto sub = center2->subscribe(notification::rssiUpdated, [](const Notification&) {});
+    ASSERT_TRUE(sub.isSubscribed());
     center2.reset();
-    sub.cancel();  // must not touch freed memory (checked under the sanitizers)
+    EXPECT_FALSE(sub.isSubscribed()) << "the center's end ends every subscription";
+    sub.cancel();
 }
 
 TEST(NotificationPayloadTest, MissingKeysAndValuesOfAnotherTypeReadAsAbsent) {

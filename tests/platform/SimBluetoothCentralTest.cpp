@@ -3,6 +3,7 @@
 
 #include "platform/BluetoothCentralDelegate.hpp"
 #include "platform/sim/SimBluetoothCentral.hpp"
+#include "platform/sim/SimPhone.hpp"
 #include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
@@ -34,14 +35,22 @@ class MockDelegate : public BluetoothCentralDelegate {
                 (override));
 };
 
-TEST(SimBluetoothCentralTest, RadioReportStillQueuedWhenTheCentralGoesReachesNobody) {
+// Reports still queued when the central goes must go with it: none may reach
+// the delegate, and none may be left on the loop to touch freed memory.
+TEST(SimBluetoothCentralTest, ReportsStillQueuedWhenTheCentralGoesReachNobody) {
     VirtualRunLoop loop;
     ::testing::StrictMock<MockDelegate> delegate;
     {
         SimBluetoothCentral central(loop, BluetoothRadioState::poweredOn);
+        SimPhone phone(central, loop, loop, "phone", *BluetoothUuid::parse("180D"), "00");
         central.setDelegate(&delegate);
+        central.scanForPeripherals({phone.serviceUUID()}, true);
+        ASSERT_TRUE(phone.advertise(-50));
+        central.connect(phone.id());
         central.setRadioState(BluetoothRadioState::poweredOff);
+        EXPECT_GT(loop.activeTimerCount(), 0u);
     }
+    EXPECT_EQ(loop.activeTimerCount(), 0u);
     loop.runUntilIdle();  // a StrictMock fails on any call
 }
 

@@ -1,10 +1,9 @@
-#include "proximity/BLECentralService.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/sim/SimBluetoothCentral.hpp"
 #include "platform/sim/SimPhone.hpp"
+#include "proximity/BLECentralService.hpp"
 #include "proximity/NotificationRecorder.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
@@ -21,7 +20,7 @@ constexpr std::string_view kOtherPhone = "0000FEAA-0000-1000-8000-00805F9B34FB";
 constexpr std::string_view kSecret = "00112233445566778899aabbccddeeff";
 
 class BLECentralServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         loop.runUntilIdle();  // the radio's first state report
         recorder.clear();
@@ -29,17 +28,25 @@ protected:
     void pair(std::string_view uuid = kPhone, double lock = -75.0, double unlock = -60.0) {
         service.configure(uuid, lock, unlock);
     }
+    // One advertisement of `who`, and its report arriving on the loop;
+    // whether the radio heard it at all.
+    bool hear(SimPhone& who, int rssi) {
+        const bool heard = who.advertise(rssi);
+        loop.runUntilIdle();
+        return heard;
+    }
     // Sends readings until the state settles (three outliers move the average).
     void settleAt(int rssi) {
-        for (int i = 0; i < 3; ++i) phone.advertise(rssi);
+        for (int i = 0; i < 3; ++i) hear(phone, rssi);
     }
 
     VirtualRunLoop loop;
     NotificationCenter center;
     SimBluetoothCentral central{loop};
-    SimPhone phone{central, loop, loop, "phone", *BluetoothUuid::parse(kPhone), std::string(kSecret)};
-    SimPhone otherPhone{central, loop, loop, "other", *BluetoothUuid::parse(kOtherPhone),
-                        std::string(kSecret)};
+    SimPhone phone{
+        central, loop, loop, "phone", *BluetoothUuid::parse(kPhone), std::string(kSecret)};
+    SimPhone otherPhone{
+        central, loop, loop, "other", *BluetoothUuid::parse(kOtherPhone), std::string(kSecret)};
     BLECentralService service{central, center, loop, loop};
     NotificationRecorder recorder{center};
 };
@@ -66,7 +73,7 @@ TEST_F(BLECentralServiceTest, PairingScansForThePhonesServiceWithDuplicates) {
 
 TEST_F(BLECentralServiceTest, RepeatedConfigurationChangesNothing) {
     pair();
-    phone.advertise(-55);
+    hear(phone, -55);
     recorder.clear();
     const int scans = central.scanStartCount();
     const auto smoothed = service.smoothedRssi();
@@ -82,7 +89,7 @@ TEST_F(BLECentralServiceTest, RepeatedConfigurationChangesNothing) {
 
 TEST_F(BLECentralServiceTest, NewThresholdsApplyFromTheNextAdvertisement) {
     pair();
-    phone.advertise(-70);
+    hear(phone, -70);
     ASSERT_EQ(service.currentState(), ProximityState::inBetween);
     recorder.clear();
 
@@ -92,7 +99,7 @@ TEST_F(BLECentralServiceTest, NewThresholdsApplyFromTheNextAdvertisement) {
     EXPECT_EQ(service.currentState(), ProximityState::inBetween);
     EXPECT_TRUE(recorder.events.empty());
 
-    phone.advertise(-70);
+    hear(phone, -70);
     EXPECT_EQ(service.currentState(), ProximityState::near);
 }
 
@@ -115,8 +122,8 @@ TEST_F(BLECentralServiceTest, ANewPhoneResetsStateAndFilterAndRestartsTheScan) {
     EXPECT_THAT(central.scannedServices(), ElementsAre(*BluetoothUuid::parse(kOtherPhone)));
 
     // The old phone is no longer heard; the new one starts a fresh average.
-    EXPECT_FALSE(phone.advertise(-50));
-    otherPhone.advertise(-90);
+    EXPECT_FALSE(hear(phone, -50));
+    hear(otherPhone, -90);
     EXPECT_EQ(service.smoothedRssi(), -90.0);
     EXPECT_EQ(service.currentState(), ProximityState::away);
 }
@@ -135,7 +142,7 @@ TEST_F(BLECentralServiceTest, ClearingThePhoneAnnouncesUnknownThenAnEmptyPayload
 
     // A phone that is no longer paired must not move the state.
     EXPECT_FALSE(central.isScanning());
-    EXPECT_FALSE(phone.advertise(-90));
+    EXPECT_FALSE(hear(phone, -90));
     loop.advanceSeconds(60);
     EXPECT_EQ(service.currentState(), ProximityState::unknown);
     EXPECT_EQ(recorder.events.size(), 2u);
@@ -151,7 +158,7 @@ TEST_F(BLECentralServiceTest, TextThatIsNotAUuidCountsAsNoPhone) {
 TEST_F(BLECentralServiceTest, AnAdvertisementWithoutRssiIsIgnoredEntirely) {
     pair();
     recorder.clear();
-    phone.advertise(kRssiUnavailable);
+    hear(phone, kRssiUnavailable);
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_EQ(service.lastSeenAt(), std::nullopt);
     EXPECT_EQ(service.discoveredPeripheral(), std::nullopt);
@@ -160,17 +167,16 @@ TEST_F(BLECentralServiceTest, AnAdvertisementWithoutRssiIsIgnoredEntirely) {
 
 TEST_F(BLECentralServiceTest, ReadingIsAnnouncedBeforeTheStateChangeWithTheSameSmoothedValue) {
     pair();
-    phone.advertise(-50);
+    hear(phone, -50);
     recorder.clear();
 
-    phone.advertise(-58);  // -52 smoothed: still near
+    hear(phone, -58);  // -52 smoothed: still near
     EXPECT_THAT(recorder.names(), ElementsAre(notification::rssiUpdated));
 
     settleAt(-95);  // two outliers dropped, the third taken as the new level
-    ASSERT_THAT(recorder.names(),
-                ElementsAre(notification::rssiUpdated, notification::rssiUpdated,
-                            notification::rssiUpdated, notification::rssiUpdated,
-                            notification::proximityChanged));
+    ASSERT_THAT(recorder.names(), ElementsAre(notification::rssiUpdated, notification::rssiUpdated,
+                                              notification::rssiUpdated, notification::rssiUpdated,
+                                              notification::proximityChanged));
     const auto& reading = recorder.events[3].payload;
     const auto& change = recorder.events[4].payload;
     EXPECT_EQ(reading.doubleValue(payload::rssi), -95.0);
@@ -201,7 +207,7 @@ TEST_F(BLECentralServiceTest, EachStateChangeIsLoggedOnceWithItsSmoothedRssi) {
 
 TEST_F(BLECentralServiceTest, PhoneIsLostOnlyAfterMoreThanThirtySecondsOfSilence) {
     pair();  // the lost check runs every 5 s from here
-    phone.advertise(-50);
+    hear(phone, -50);
     recorder.clear();
 
     loop.advanceSeconds(30);  // the check at exactly 30 s finds nothing to do
@@ -218,7 +224,7 @@ TEST_F(BLECentralServiceTest, PhoneIsLostOnlyAfterMoreThanThirtySecondsOfSilence
     // Lost is declared once; the next advertisement starts a fresh average.
     loop.advanceSeconds(60);
     EXPECT_EQ(recorder.events.size(), 2u);
-    phone.advertise(-80);
+    hear(phone, -80);
     EXPECT_EQ(service.smoothedRssi(), -80.0);
     EXPECT_EQ(service.currentState(), ProximityState::away);
 }
@@ -302,38 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"radioOff", true, true, BluetoothRadioState::poweredOff, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A central whose reports the test hands to the service itself, such as one
-// the radio made before the scan was stopped and delivered after.
-class HandDeliveredCentral final : public BluetoothCentral {
-public:
-    void setDelegate(BluetoothCentralDelegate* d) override { delegate = d; }
-    BluetoothRadioState state() const override { return BluetoothRadioState::poweredOn; }
-    void scanForPeripherals(const std::vector<BluetoothUuid>&, bool) override {}
-    void stopScan() override {}
-    void connect(const PeripheralId&) override {}
-    void cancelConnection(const PeripheralId&) override {}
-    PeripheralConnectionState connectionState(const PeripheralId&) const override {
-        return PeripheralConnectionState::disconnected;
-    }
-    void discoverServices(const PeripheralId&, const std::vector<BluetoothUuid>&) override {}
-    void discoverCharacteristics(const PeripheralId&, const GattService&,
-                                 const std::vector<BluetoothUuid>&) override {}
-    void setNotifyValue(const PeripheralId&, const GattCharacteristic&, bool) override {}
-
-    BluetoothCentralDelegate* delegate = nullptr;
-};
-
-TEST(BLECentralServiceInFlightTest, AReportStillOnItsWayWhenThePhoneIsClearedChangesNothing) {
-    VirtualRunLoop loop;
-    NotificationCenter center;
-    HandDeliveredCentral central;
-    BLECentralService service{central, center, loop, loop};
-    service.configure(kPhone, -75.0, -60.0);
-    central.delegate->centralDidDiscover("phone", -50);
+TEST_F(BLECentralServiceTest, AReportStillOnItsWayWhenThePhoneIsClearedChangesNothing) {
+    pair();
+    hear(phone, -50);
+    ASSERT_TRUE(phone.advertise(-50));  // heard while paired, reported after clearing
     service.configure(std::nullopt, -75.0, -60.0);
-    NotificationRecorder recorder{center};
+    recorder.clear();
 
-    central.delegate->centralDidDiscover("phone", -50);
+    loop.runUntilIdle();
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_EQ(service.currentState(), ProximityState::unknown);
     EXPECT_EQ(service.lastSeenAt(), std::nullopt);

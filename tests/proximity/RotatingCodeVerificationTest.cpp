@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/sim/SimBluetoothCentral.hpp"
 #include "platform/sim/SimPhone.hpp"
 #include "proximity/BLECentralService.hpp"
@@ -10,10 +12,11 @@
 namespace corvane {
 namespace {
 
-using Behaviour = SimPhone::Behaviour;
+using Op = SimOperation;
 
 constexpr std::string_view kPhone = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
-constexpr std::string_view kSecret = "5ec2e7a1b0c4d9f8e7a6b5c4d3e2f10011223344556677889900aabbccddeeff";
+constexpr std::string_view kSecret =
+    "5ec2e7a1b0c4d9f8e7a6b5c4d3e2f10011223344556677889900aabbccddeeff";
 
 struct Outcome {
     int calls = 0;
@@ -22,7 +25,7 @@ struct Outcome {
 };
 
 class VerificationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         loop.runUntilIdle();
         service.configure(kPhone, -75.0, -60.0);
@@ -35,10 +38,15 @@ protected:
             outcome.reason = std::move(reason);
         };
     }
+    // The phone is heard and its report has arrived.
+    void hear() {
+        phone.advertise(-50);
+        loop.runUntilIdle();
+    }
     // Starts a verification after the phone has been heard and lets it run
     // well past its time limit.
     Outcome verify() {
-        phone.advertise(-50);
+        hear();
         Outcome outcome;
         service.verifyRotatingCode(record(outcome));
         loop.advanceSeconds(10);
@@ -48,22 +56,43 @@ protected:
     VirtualRunLoop loop;
     NotificationCenter center;
     SimBluetoothCentral central{loop};
-    SimPhone phone{central, loop, loop, "phone", *BluetoothUuid::parse(kPhone), std::string(kSecret)};
+    SimPhone phone{
+        central, loop, loop, "phone", *BluetoothUuid::parse(kPhone), std::string(kSecret)};
     BLECentralService service{central, center, loop, loop};
 };
 
+Bytes flipped(Bytes code) {
+    for (auto& b : code) b ^= 0x5A;
+    return code;
+}
+
+Bytes joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 struct Row {
     const char* name;
-    Behaviour behaviour;
-    bool authenticated;
-    std::optional<std::string> reason;
+    // Scripts the phone's replies; none for an honest phone.
+    std::function<void(SimPhone&)> script = {};
+    bool authenticated = false;
+    std::optional<std::string> reason = std::nullopt;
 };
+
+std::function<void(SimPhone&)> next(Op operation, SimReply reply) {
+    return [operation, reply](SimPhone& phone) { phone.scriptNext(operation, reply); };
+}
+
+std::function<void(SimPhone&)> sendsCode(std::function<Bytes(const SimPhone&)> code) {
+    return
+        [code](SimPhone& phone) { phone.scriptNext(Op::sendCode, SimReply::sending(code(phone))); };
+}
 
 class VerificationOutcomeTest : public VerificationTest,
                                 public ::testing::WithParamInterface<Row> {};
 
 TEST_P(VerificationOutcomeTest, EndsOnceWithTheReasonAndLeavesNoConnection) {
-    phone.behaviour = GetParam().behaviour;
+    if (GetParam().script) GetParam().script(phone);
     testing::LogCapture log;
     const Outcome outcome = verify();
 
@@ -73,32 +102,46 @@ TEST_P(VerificationOutcomeTest, EndsOnceWithTheReasonAndLeavesNoConnection) {
     EXPECT_FALSE(service.isVerifying());
     EXPECT_EQ(central.connectionState(phone.id()), PeripheralConnectionState::disconnected);
     EXPECT_FALSE(log.contains(std::string(kSecret)));
+    EXPECT_TRUE(phone.allScriptedRepliesUsed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Phone, VerificationOutcomeTest,
     ::testing::Values(
-        Row{"Honest", Behaviour::honest, true, std::nullopt},
-        Row{"ClockOneStepAhead", Behaviour::clockOneStepAhead, true, std::nullopt},
-        Row{"ClockTwoStepsAhead", Behaviour::clockTwoStepsAhead, false,
-            "el código leído (8 bytes) no coincide con ningún HMAC esperado"},
-        Row{"WrongCode", Behaviour::wrongCode, false,
-            "el código leído (8 bytes) no coincide con ningún HMAC esperado"},
-        Row{"SixteenBytes", Behaviour::sendsSixteenBytes, false,
-            "el código leído (16 bytes) no coincide con ningún HMAC esperado"},
-        Row{"EmptyValue", Behaviour::sendsEmptyValue, false, "sin datos en la característica (vacía)"},
-        Row{"RefusesConnection", Behaviour::refusesConnection, false,
-            "fallo al conectar por GATT: el periférico rechazó la conexión"},
-        Row{"NoService", Behaviour::noService, false,
-            "el móvil no expone ningún servicio GATT (sin servicios)"},
-        Row{"NoCharacteristic", Behaviour::noCharacteristic, false,
-            "el servicio no tiene la característica de código rotatorio esperada"},
-        Row{"RefusesSubscription", Behaviour::refusesSubscription, false,
-            "no se pudo suscribir a la característica (escritura no permitida)"},
-        Row{"DisconnectsMidway", Behaviour::disconnectsMidway, false,
-            "desconectado antes de terminar: el periférico cerró la conexión"},
-        Row{"NeverAnswers", Behaviour::neverAnswers, false,
-            "tiempo agotado esperando el código del móvil (8s)"}),
+        Row{.name = "Honest", .authenticated = true},
+        Row{.name = "ClockOneStepAhead",
+            .script = sendsCode([](const SimPhone& p) { return p.codeAt(1); }),
+            .authenticated = true},
+        Row{.name = "ClockTwoStepsAhead",
+            .script = sendsCode([](const SimPhone& p) { return p.codeAt(2); }),
+            .reason = "el código leído (8 bytes) no coincide con ningún HMAC esperado"},
+        Row{.name = "WrongCode",
+            .script = sendsCode([](const SimPhone& p) { return flipped(p.codeAt(0)); }),
+            .reason = "el código leído (8 bytes) no coincide con ningún HMAC esperado"},
+        Row{.name = "SixteenBytes",
+            .script = sendsCode([](const SimPhone& p) { return joined(p.codeAt(0), p.codeAt(1)); }),
+            .reason = "el código leído (16 bytes) no coincide con ningún HMAC esperado"},
+        Row{.name = "EmptyValue",
+            .script = next(Op::sendCode, SimReply::nothing()),
+            .reason = "sin datos en la característica (vacía)"},
+        Row{.name = "RefusesConnection",
+            .script = next(Op::connect, SimReply::failing("el periférico rechazó la conexión")),
+            .reason = "fallo al conectar por GATT: el periférico rechazó la conexión"},
+        Row{.name = "NoService",
+            .script = next(Op::discoverServices, SimReply::nothing()),
+            .reason = "el móvil no expone ningún servicio GATT (sin servicios)"},
+        Row{.name = "NoCharacteristic",
+            .script = next(Op::discoverCharacteristics, SimReply::nothing()),
+            .reason = "el servicio no tiene la característica de código rotatorio esperada"},
+        Row{.name = "RefusesSubscription",
+            .script = next(Op::subscribe, SimReply::failing("escritura no permitida")),
+            .reason = "no se pudo suscribir a la característica (escritura no permitida)"},
+        Row{.name = "DisconnectsMidway",
+            .script = next(Op::sendCode, SimReply::droppingLink("el periférico cerró la conexión")),
+            .reason = "desconectado antes de terminar: el periférico cerró la conexión"},
+        Row{.name = "NeverAnswers",
+            .script = next(Op::sendCode, SimReply::silent()),
+            .reason = "tiempo agotado esperando el código del móvil (8s)"}),
     [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 TEST_F(VerificationTest, CannotStartBeforeThePhoneWasHeard) {
@@ -110,7 +153,7 @@ TEST_F(VerificationTest, CannotStartBeforeThePhoneWasHeard) {
 }
 
 TEST_F(VerificationTest, CannotStartWithoutASecret) {
-    phone.advertise(-50);
+    hear();
     for (auto secret : {std::optional<std::string>(), std::optional<std::string>("")}) {
         service.setAuthSharedSecretHex(secret);
         Outcome outcome;
@@ -123,7 +166,7 @@ TEST_F(VerificationTest, CannotStartWithoutASecret) {
 }
 
 TEST_F(VerificationTest, ASecondStartIsRefusedAndTheFirstGoesOnUndisturbed) {
-    phone.advertise(-50);
+    hear();
     Outcome first, second;
     service.verifyRotatingCode(record(first));
     service.verifyRotatingCode(record(second));
@@ -138,8 +181,8 @@ TEST_F(VerificationTest, ASecondStartIsRefusedAndTheFirstGoesOnUndisturbed) {
 }
 
 TEST_F(VerificationTest, TimeoutCancelsTheConnection) {
-    phone.behaviour = Behaviour::neverAnswers;
-    phone.advertise(-50);
+    phone.scriptNext(Op::sendCode, SimReply::silent());
+    hear();
     Outcome outcome;
     service.verifyRotatingCode(record(outcome));
     loop.advanceSeconds(7.9);
@@ -165,14 +208,15 @@ TEST_F(VerificationTest, CompletionRunsOnceWhenTheCodeArrivesAsTheTimerFires) {
 TEST_F(VerificationTest, ALateValueAfterTheEndChangesNothing) {
     const Outcome outcome = verify();
     ASSERT_EQ(outcome.calls, 1);
-    central.notifyValue(phone.id(), GattCharacteristic{"late", phone.codeCharacteristic()}, Bytes{1});
+    central.notifyValue(phone.id(), GattCharacteristic{"late", phone.codeCharacteristic()},
+                        Bytes{1});
     loop.advanceSeconds(1);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.authenticated);
 }
 
 TEST_F(VerificationTest, SecretWithdrawnWhileWaitingForTheCode) {
-    phone.advertise(-50);
+    hear();
     Outcome outcome;
     service.verifyRotatingCode(record(outcome));
     service.setAuthSharedSecretHex(std::nullopt);
@@ -181,7 +225,7 @@ TEST_F(VerificationTest, SecretWithdrawnWhileWaitingForTheCode) {
 }
 
 TEST_F(VerificationTest, PhoneClearedBeforeTheConnectionCompletes) {
-    phone.advertise(-50);
+    hear();
     Outcome outcome;
     service.verifyRotatingCode(record(outcome));
     service.configure(std::nullopt, -75.0, -60.0);
@@ -191,16 +235,18 @@ TEST_F(VerificationTest, PhoneClearedBeforeTheConnectionCompletes) {
 }
 
 TEST_F(VerificationTest, ValueOfAnotherCharacteristicFails) {
-    phone.behaviour = Behaviour::neverAnswers;
-    phone.advertise(-50);
+    phone.scriptNext(Op::sendCode, SimReply::silent());
+    hear();
     Outcome outcome;
     service.verifyRotatingCode(record(outcome));
     loop.advanceSeconds(1);
-    central.notifyValue(phone.id(),
-                        GattCharacteristic{"battery", *BluetoothUuid::parse("2A19")}, Bytes{0x50},
-                        BluetoothError{"lectura no permitida"});
+    // A well-formed value with no error: only the characteristic is wrong.
+    central.notifyValue(phone.id(), GattCharacteristic{"battery", *BluetoothUuid::parse("2A19")},
+                        phone.codeAt(0));
     loop.runUntilIdle();
-    EXPECT_EQ(outcome.reason, "sin datos en la característica (lectura no permitida)");
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.authenticated);
+    EXPECT_EQ(outcome.reason, "sin datos en la característica (vacía)");
 }
 
 }  // namespace

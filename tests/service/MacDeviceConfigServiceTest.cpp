@@ -3,9 +3,11 @@
 #include <regex>
 
 #include "events/NotificationNames.hpp"
-#include "service/PushTokenSender.hpp"
+#include "service/CloseProtectionGate.hpp"
+#include "service/CloseProtectionGateRows.hpp"
 #include "service/ConfigurationConsumer.hpp"
 #include "service/DeviceConfiguration.hpp"
+#include "service/PushTokenSender.hpp"
 #include "service/ServiceFixture.hpp"
 #include "testing/LogCapture.hpp"
 
@@ -378,63 +380,44 @@ TEST_F(ServiceFixture, CachedFlagsOfTheWrongTypeReadAsTheirDefaults) {
     EXPECT_FALSE(config.cachedRequirePasswordForSupervision());
 }
 
-struct SwitchCase {
-    const char* name;
-    bool enable;
-    bool protectedOff;                     // the account demands the password
-    std::optional<std::string> password;   // the close-protection password
-    std::optional<std::string> typed;      // none = the user cancels
-    bool expectPrompt;
-    bool expectWrongMessage;
-    bool expectSwitched;
-};
-
-class SupervisionSwitchTest : public ServiceFixture, public ::testing::WithParamInterface<SwitchCase> {};
+class SupervisionSwitchTest : public ServiceFixture,
+                              public ::testing::WithParamInterface<GateRow> {};
 
 TEST_P(SupervisionSwitchTest, GuardsSwitchingOffWithTheCloseProtectionPassword) {
     const auto& p = GetParam();
+    const bool enable = p.bypass;  // switching on is never guarded
     registered();
     answer(R"({"status":"success"})");
-    defaults.set(MacDeviceConfigService::cachedSupervisionEnabledKey, !p.enable);
-    defaults.set(MacDeviceConfigService::cachedRequirePasswordForSupervisionKey, p.protectedOff);
+    defaults.set(MacDeviceConfigService::cachedSupervisionEnabledKey, !enable);
+    defaults.set(MacDeviceConfigService::cachedRequirePasswordForSupervisionKey, p.demanded);
     closeProtection.password = p.password;
     prompts.passwordAnswers.push_back(p.typed);
     ConfigNotifications heard(notifications);
 
-    EXPECT_EQ(config.setSupervisionEnabledFromMac(p.enable), p.expectSwitched);
-    ASSERT_EQ(prompts.passwordPrompts.size(), p.expectPrompt ? 1u : 0u);
-    if (p.expectPrompt) {
+    EXPECT_EQ(config.setSupervisionEnabledFromMac(enable), p.wentAhead);
+    ASSERT_EQ(prompts.passwordPrompts.size(), p.prompted ? 1u : 0u);
+    if (p.prompted) {
         EXPECT_EQ(prompts.passwordPrompts[0].title, l10n.text(L10nKey("supervision.password_prompt.title")));
         EXPECT_EQ(prompts.passwordPrompts[0].body, l10n.text(L10nKey("supervision.password_prompt.body")));
         EXPECT_EQ(prompts.passwordPrompts[0].firstButton, l10n.text(L10nKey("closeprotection.prompt.confirm")));
         EXPECT_EQ(prompts.passwordPrompts[0].secondButton, l10n.text(L10nKey("closeprotection.prompt.cancel")));
     }
-    EXPECT_EQ(prompts.messages.size(), p.expectWrongMessage ? 1u : 0u);
-    if (p.expectWrongMessage) {
+    EXPECT_EQ(prompts.messages.size(), p.wrongMessage ? 1u : 0u);
+    if (p.wrongMessage) {
         EXPECT_EQ(prompts.messages[0], l10n.text(L10nKey("closeprotection.prompt.wrong")));
     }
-    EXPECT_EQ(config.cachedSupervisionEnabled(), p.expectSwitched ? p.enable : !p.enable);
-    EXPECT_EQ(http.requests.size(), p.expectSwitched ? 1u : 0u);
-    if (p.expectSwitched) {
-        EXPECT_EQ(heard.supervision, (std::vector<std::pair<bool, bool>>{{p.enable, p.protectedOff}}));
+    EXPECT_EQ(config.cachedSupervisionEnabled(), p.wentAhead ? enable : !enable);
+    EXPECT_EQ(http.requests.size(), p.wentAhead ? 1u : 0u);
+    if (p.wentAhead) {
+        EXPECT_EQ(heard.supervision, (std::vector<std::pair<bool, bool>>{{enable, p.demanded}}));
         EXPECT_EQ(heard.senders, std::vector<const void*>{nullptr}) << "a local change has no sender";
     } else {
         EXPECT_TRUE(heard.supervision.empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, SupervisionSwitchTest,
-    ::testing::Values(
-        SwitchCase{"onNeverAsks", true, true, "pw", std::nullopt, false, false, true},
-        SwitchCase{"offUnprotected", false, false, "pw", std::nullopt, false, false, true},
-        SwitchCase{"offProtectedNoPasswordSet", false, true, std::nullopt, "pw", false, false, false},
-        SwitchCase{"offProtectedCancelled", false, true, "pw", std::nullopt, true, false, false},
-        SwitchCase{"offProtectedWrong", false, true, "pw", "PW", true, true, false},
-        SwitchCase{"offProtectedEmptyTyped", false, true, "pw", "", true, true, false},
-        SwitchCase{"offProtectedRight", false, true, "pw", "pw", true, false, true},
-        SwitchCase{"offProtectedEmptyPasswordTypedEmpty", false, true, "", "", true, false, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gate, SupervisionSwitchTest, ::testing::ValuesIn(kCloseProtectionGate),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace corvane::testing

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "service/CloseProtectionGate.hpp"
+#include "service/CloseProtectionGateRows.hpp"
 #include "service/PairedMobileDevice.hpp"
 #include "service/ServiceFixture.hpp"
 
@@ -254,47 +256,32 @@ TEST_F(ThresholdUploadTest, AConflictWithoutCurrentValuesKeepsTheLocalOnes) {
         << "keeping the service's values leaves the central where the user put it";
 }
 
-struct GateCase {
-    const char* name;
-    bool requirePassword;
-    bool force;
-    std::optional<std::string> password;
-    std::optional<std::string> typed;
-    bool wentAhead;
-    bool wrongMessage;
-};
-
-class ThresholdGateTest : public ThresholdUploadTest, public ::testing::WithParamInterface<GateCase> {};
+class ThresholdGateTest : public ThresholdUploadTest,
+                          public ::testing::WithParamInterface<GateRow> {};
 
 TEST_P(ThresholdGateTest, AProtectedChangeNeedsTheCloseProtectionPassword) {
     const auto& p = GetParam();
     registered();
     answer(R"({"status":"success"})");
-    defaults.set(MacDeviceConfigService::thresholdsRequirePasswordKey, p.requirePassword);
+    defaults.set(MacDeviceConfigService::thresholdsRequirePasswordKey, p.demanded);
     closeProtection.password = p.password;
     prompts.passwordAnswers.push_back(p.typed);
     bool wentAhead = false;
-    const auto result = upload(-70, -55, p.force, &wentAhead);
+    const auto result = upload(-70, -55, /*force=*/p.bypass, &wentAhead);
     EXPECT_EQ(wentAhead, p.wentAhead);
     EXPECT_EQ(result.has_value(), p.wentAhead) << "an abandoned change never completes";
     EXPECT_EQ(http.requests.size(), p.wentAhead ? 1u : 0u);
     EXPECT_EQ(target.thresholds.size(), p.wentAhead ? 1u : 0u);
     EXPECT_EQ(prompts.messages.size(), p.wrongMessage ? 1u : 0u);
-    if (!prompts.passwordPrompts.empty()) {
+    ASSERT_EQ(prompts.passwordPrompts.size(), p.prompted ? 1u : 0u);
+    if (p.prompted) {
         EXPECT_EQ(prompts.passwordPrompts[0].title, l10n.text(L10nKey("thresholds.password_prompt.title")));
         EXPECT_EQ(prompts.passwordPrompts[0].body, l10n.text(L10nKey("thresholds.password_prompt.body")));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gates, ThresholdGateTest,
-    ::testing::Values(GateCase{"switchOff", false, false, "pw", std::nullopt, true, false},
-                      GateCase{"forcedNeverAsks", true, true, "pw", std::nullopt, true, false},
-                      GateCase{"noPasswordSet", true, false, std::nullopt, "pw", false, false},
-                      GateCase{"cancelled", true, false, "pw", std::nullopt, false, false},
-                      GateCase{"emptyEntry", true, false, "pw", "", false, true},
-                      GateCase{"right", true, false, "pw", "pw", true, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gate, ThresholdGateTest, ::testing::ValuesIn(kCloseProtectionGate),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- trusted networks -----------------------------------------------------------------
 

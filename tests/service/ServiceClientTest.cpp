@@ -65,13 +65,11 @@ TEST(ServiceEndpointTest, ThePathMustBeUrlTextToo) {
     EXPECT_TRUE(endpoint.urlFor("/devices/x.php?a=%2B"));
 }
 
-TEST(ServiceEndpointTest, EnvironmentOverridesTheBuildDefault) {
-    ::setenv("CORVANE_SERVICE_URL", "http://127.0.0.1:9999/api/v1", 1);
-    EXPECT_EQ(ServiceEndpoint::fromEnvironment().baseURL(), "http://127.0.0.1:9999/api/v1");
-    ::setenv("CORVANE_SERVICE_URL", "", 1);
-    EXPECT_EQ(ServiceEndpoint::fromEnvironment().baseURL(), ServiceEndpoint::builtInURL());
-    ::unsetenv("CORVANE_SERVICE_URL");
-    const ServiceEndpoint builtIn = ServiceEndpoint::fromEnvironment();
+TEST(ServiceEndpointTest, TheConfiguredUrlOverridesTheBuildDefault) {
+    EXPECT_EQ(ServiceEndpoint::fromSetting("http://127.0.0.1:9999/api/v1").baseURL(),
+              "http://127.0.0.1:9999/api/v1");
+    EXPECT_EQ(ServiceEndpoint::fromSetting("").baseURL(), ServiceEndpoint::builtInURL());
+    const ServiceEndpoint builtIn = ServiceEndpoint::fromSetting(std::nullopt);
     EXPECT_TRUE(builtIn.isUsable());
     EXPECT_TRUE(builtIn.baseURL().ends_with("/api/v1"));
 }

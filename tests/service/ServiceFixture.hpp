@@ -17,9 +17,9 @@
 #include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
 #include "support/Preferences.hpp"
 #include "support/VirtualRunLoop.hpp"
-#include "testing/TempFolder.hpp"
 
 namespace corvane::testing {
 
@@ -92,8 +92,8 @@ protected:
     }
 
     VirtualRunLoop loop;
-    TempFolder folder;
-    Preferences defaults{folder / "preferences.json"};
+    MemoryPreferencesStorage storage;
+    Preferences defaults{storage, "preferences"};
     NotificationCenter notifications;
     SimHttpTransport http{loop};
     SimSystemIdentity identity;

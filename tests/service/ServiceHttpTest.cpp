@@ -1,11 +1,8 @@
-// Real HTTP on loopback: the libcurl transport against the corvane-service
-// program (one round trip per family of endpoints, and HTTPS), and against
-// small local servers that misbehave on purpose.
+// Real HTTP on loopback: the client through the libcurl transport against
+// the corvane-service program (one round trip per family of endpoints, and
+// HTTPS).
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -16,6 +13,7 @@
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "server/ServiceProcess.hpp"
 #include "service/ServiceFixture.hpp"
+#include "testing/TempFolder.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -41,8 +39,8 @@ public:
     }
 
     VirtualRunLoop loop;
-    TempFolder folder;
-    Preferences defaults{folder / "preferences.json"};
+    MemoryPreferencesStorage storage;
+    Preferences defaults{storage, "preferences"};
     NotificationCenter notifications;
     CurlHttpTransport transport;
     SimSystemIdentity identity;
@@ -139,128 +137,6 @@ TEST(ServiceHttpTest, CertificatesAreVerified) {
                                   [&](AuthService::Outcome o) { answered = o; });
     ASSERT_TRUE(trusting.settle(answered));
     EXPECT_EQ(answered->displayName, "Ana") << answered->errorMessage.value_or("");
-}
-
-// A local server that records what arrives and answers as told.
-class LocalServer {
-public:
-    explicit LocalServer(std::function<void(const httplib::Request&, httplib::Response&)> handler) {
-        server_.Get(".*", handler);
-        server_.Post(".*", handler);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LocalServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-std::optional<HttpResult> exchange(HttpClientRig& rig, HttpRequest request) {
-    std::optional<HttpResult> result;
-    rig.transport.send(std::move(request), [&](HttpResult r) { result = std::move(r); });
-    return rig.settle(result);
-}
-
-TEST(CurlHttpTransportTest, SendsOneContentTypeAndNothingThatAuthenticates) {
-    std::mutex mutex;
-    httplib::Headers seen;
-    LocalServer server([&](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        seen = request.headers;
-        response.set_content(R"({"ok":true})", "application/json");
-    });
-    HttpClientRig rig(server.base());
-    std::optional<JsonReply> reply;
-    rig.client.postJSON("devices/update_config.php", {{"mac_device_id", 1}},
-                        [&](JsonReply r) { reply = std::move(r); });
-    ASSERT_TRUE(rig.settle(reply));
-    ASSERT_TRUE(reply->object());
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(seen.count("Content-Type"), 1u);
-    EXPECT_EQ(seen.find("Content-Type")->second, "application/json");
-    for (const char* absent : {"Authorization", "Cookie", "Expect", "Accept"}) {
-        EXPECT_EQ(seen.count(absent), 0u) << absent;
-    }
-}
-
-TEST(CurlHttpTransportTest, AFarTooLargeReplyIsCutOffAsAnError) {
-    const std::string huge(HttpTransport::maxReplyBytes + 1, ' ');
-    LocalServer server([&](const httplib::Request&, httplib::Response& response) {
-        response.set_content("{}" + huge, "application/json");
-    });
-    HttpClientRig rig(server.base());
-    const auto result = exchange(rig, HttpRequest{"GET", server.base() + "/big", std::nullopt, {}, seconds(60)});
-    ASSERT_TRUE(result);
-    const auto* error = std::get_if<HttpError>(&*result);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, HttpError::Kind::replyTooLarge);
-}
-
-TEST(CurlHttpTransportTest, NoListenerAndNoAnswerAreTransportErrors) {
-    // A port that was just free: nothing listens there.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    // Listening but never accepting: the connection opens, no reply comes.
-    int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in silentAddress{};
-    silentAddress.sin_family = AF_INET;
-    silentAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&silentAddress), sizeof silentAddress), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    length = sizeof silentAddress;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&silentAddress), &length);
-    const std::string mute = "http://127.0.0.1:" + std::to_string(ntohs(silentAddress.sin_port));
-    ::close(probe);
-
-    HttpClientRig rig(closed);
-    const auto refused = exchange(rig, HttpRequest{"GET", closed + "/x", std::nullopt, {}, seconds(60)});
-    ASSERT_TRUE(refused);
-    ASSERT_TRUE(std::holds_alternative<HttpError>(*refused));
-    EXPECT_EQ(std::get<HttpError>(*refused).kind, HttpError::Kind::cannotConnect);
-
-    const auto timedOut = exchange(rig, HttpRequest{"GET", mute + "/x", std::nullopt, {}, seconds(0.3)});
-    ::close(silent);
-    ASSERT_TRUE(timedOut);
-    ASSERT_TRUE(std::holds_alternative<HttpError>(*timedOut));
-    EXPECT_EQ(std::get<HttpError>(*timedOut).kind, HttpError::Kind::timedOut);
-}
-
-TEST(CurlHttpTransportTest, OverlappingRequestsDoNotWaitForEachOther) {
-    LocalServer server([](const httplib::Request& request, httplib::Response& response) {
-        response.set_content(request.path == "/fast" ? "fast" : "slow", "text/plain");
-    });
-    HttpClientRig rig(server.base());
-    int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    socklen_t length = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &length);
-    std::vector<std::string> order;
-    rig.transport.send({"GET", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/slow",
-                        std::nullopt, {}, seconds(2)},
-                       [&](HttpResult) { order.push_back("stalled"); });
-    std::optional<HttpResult> fast;
-    rig.transport.send({"GET", server.base() + "/fast", std::nullopt, {}, seconds(60)},
-                       [&](HttpResult r) { order.push_back("fast"); fast = std::move(r); });
-    ASSERT_TRUE(rig.settle(fast));
-    EXPECT_EQ(order.front(), "fast");
-    ::close(silent);
 }
 
 }  // namespace

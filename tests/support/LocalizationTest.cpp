@@ -4,6 +4,8 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/Localization.hpp"
 
@@ -57,10 +59,29 @@ TEST(LocalizationTest, MissingKeyShowsTheKeyItself) {
 
 TEST(LocalizationTest, UnknownLanguageFallsBackToEnglish) {
     EXPECT_EQ(Localization::forLanguage("tlh").language(), "en");
-    ::setenv("LC_ALL", "", 1);
-    ::setenv("LC_MESSAGES", "es_AR.UTF-8", 1);
-    EXPECT_EQ(Localization::forEnvironment().language(), "es");
 }
+
+struct LocaleCase {
+    const char* name;
+    std::vector<std::string> settings;  // LC_ALL, LC_MESSAGES, LANG
+    const char* language;
+};
+
+class LocaleTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleTest, TheFirstSetVariableNamesTheLanguage) {
+    EXPECT_EQ(Localization::forLocale(GetParam().settings).language(), GetParam().language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LocaleTest,
+    ::testing::Values(LocaleCase{"MessagesWhenAllIsEmpty", {"", "es_AR.UTF-8", "en_US"}, "es"},
+                      LocaleCase{"AllWins", {"es", "en_GB", "en_US"}, "es"},
+                      LocaleCase{"LangLast", {"", "", "es_ES@euro"}, "es"},
+                      LocaleCase{"NothingSet", {"", "", ""}, "en"},
+                      LocaleCase{"NoVariables", {}, "en"},
+                      LocaleCase{"UnknownLanguage", {"", "", "tlh_QO"}, "en"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LocalizationTest, RejectsTablesThatAreNotObjectsOfStrings) {
     EXPECT_FALSE(Localization::fromJson("en", "[1]"));

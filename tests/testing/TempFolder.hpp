@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/ScratchFolder.hpp"
+#include "platform/linux/ScratchFolder.hpp"
 
 namespace corvane::testing {
 

@@ -6,8 +6,23 @@
 
 namespace corvane {
 
+namespace {
+
+bool wanted(const std::vector<BluetoothUuid>& filter, const BluetoothUuid& uuid) {
+    return filter.empty() || std::find(filter.begin(), filter.end(), uuid) != filter.end();
+}
+
+}  // namespace
+
 SimBluetoothCentral::SimBluetoothCentral(RunLoop& loop, BluetoothRadioState initial)
     : loop_(loop), state_(initial) {}
+
+void SimBluetoothCentral::report(Report call) {
+    std::erase_if(reports_, [](const Timer& t) { return !t.isActive(); });
+    reports_.push_back(loop_.schedule(Duration::zero(), [this, call = std::move(call)] {
+        if (delegate_ != nullptr) call(*delegate_);
+    }));
+}
 
 void SimBluetoothCentral::setDelegate(BluetoothCentralDelegate* delegate) {
     delegate_ = delegate;
@@ -17,10 +32,7 @@ void SimBluetoothCentral::setDelegate(BluetoothCentralDelegate* delegate) {
 void SimBluetoothCentral::setRadioState(BluetoothRadioState state) {
     state_ = state;
     if (state != BluetoothRadioState::poweredOn) scanning_ = false;
-    loop_.post([this, alive = std::weak_ptr<bool>(alive_), state] {
-        if (alive.expired()) return;
-        if (delegate_ != nullptr) delegate_->centralDidUpdateState(state);
-    });
+    report([state](BluetoothCentralDelegate& d) { d.centralDidUpdateState(state); });
 }
 
 void SimBluetoothCentral::scanForPeripherals(const std::vector<BluetoothUuid>& services,
@@ -38,7 +50,7 @@ void SimBluetoothCentral::stopScan() {
 
 bool SimBluetoothCentral::advertise(const PeripheralId& peripheral, const BluetoothUuid& service,
                                     int rssi) {
-    if (!scanning_ || state_ != BluetoothRadioState::poweredOn || delegate_ == nullptr) return false;
+    if (!scanning_ || state_ != BluetoothRadioState::poweredOn) return false;
     if (std::find(scanServices_.begin(), scanServices_.end(), service) == scanServices_.end()) {
         return false;
     }
@@ -48,7 +60,9 @@ bool SimBluetoothCentral::advertise(const PeripheralId& peripheral, const Blueto
         }
         reported_.push_back(peripheral);
     }
-    delegate_->centralDidDiscover(peripheral, rssi);
+    report([peripheral, rssi](BluetoothCentralDelegate& d) {
+        d.centralDidDiscover(peripheral, rssi);
+    });
     return true;
 }
 
@@ -67,7 +81,7 @@ void SimBluetoothCentral::removePhone(const SimPhone& phone) {
 }
 
 void SimBluetoothCentral::deliverLater(const PeripheralId& peripheral, Duration delay,
-                                       std::function<void(BluetoothCentralDelegate&)> call) {
+                                       Report call) {
     Link& link = links_[peripheral];
     std::erase_if(link.pending, [](const Timer& t) { return !t.isActive(); });
     link.pending.push_back(loop_.schedule(delay, [this, call = std::move(call)] {
@@ -78,18 +92,33 @@ void SimBluetoothCentral::deliverLater(const PeripheralId& peripheral, Duration 
 void SimBluetoothCentral::connect(const PeripheralId& peripheral) {
     ++connects_;
     SimPhone* target = phone(peripheral);
-    const Duration delay = target ? target->answerDelay : Duration::zero();
-    if (target == nullptr || target->behaviour == SimPhone::Behaviour::refusesConnection) {
-        deliverLater(peripheral, delay, [peripheral](BluetoothCentralDelegate& d) {
-            d.centralDidFailToConnect(peripheral, BluetoothError{"el periférico rechazó la conexión"});
+    if (target == nullptr) {
+        deliverLater(peripheral, Duration::zero(), [peripheral](BluetoothCentralDelegate& d) {
+            d.centralDidFailToConnect(peripheral, BluetoothError{"periférico desconocido"});
         });
         return;
     }
+    const SimReply reply = target->takeReply(SimOperation::connect);
     links_[peripheral].state = PeripheralConnectionState::connecting;
-    deliverLater(peripheral, delay, [this, peripheral](BluetoothCentralDelegate& d) {
-        links_[peripheral].state = PeripheralConnectionState::connected;
-        d.centralDidConnect(peripheral);
-    });
+    switch (reply.kind) {
+        case SimReply::Kind::silence:
+            return;
+        case SimReply::Kind::fail:
+        case SimReply::Kind::dropLink:
+        case SimReply::Kind::empty:
+            deliverLater(peripheral, target->answerDelay,
+                         [this, peripheral, reply](BluetoothCentralDelegate& d) {
+                             links_[peripheral].state = PeripheralConnectionState::disconnected;
+                             d.centralDidFailToConnect(peripheral, BluetoothError{reply.error});
+                         });
+            return;
+        default:
+            deliverLater(peripheral, target->answerDelay,
+                         [this, peripheral](BluetoothCentralDelegate& d) {
+                             links_[peripheral].state = PeripheralConnectionState::connected;
+                             d.centralDidConnect(peripheral);
+                         });
+    }
 }
 
 void SimBluetoothCentral::cancelConnection(const PeripheralId& peripheral) {
@@ -113,7 +142,8 @@ void SimBluetoothCentral::dropConnection(const PeripheralId& peripheral,
                  });
 }
 
-PeripheralConnectionState SimBluetoothCentral::connectionState(const PeripheralId& peripheral) const {
+PeripheralConnectionState SimBluetoothCentral::connectionState(
+    const PeripheralId& peripheral) const {
     const auto found = links_.find(peripheral);
     return found == links_.end() ? PeripheralConnectionState::disconnected : found->second.state;
 }
@@ -123,72 +153,124 @@ bool SimBluetoothCentral::isNotifying(const PeripheralId& peripheral) const {
     return found != links_.end() && found->second.notifying;
 }
 
-void SimBluetoothCentral::discoverServices(const PeripheralId& peripheral,
-                                           const std::vector<BluetoothUuid>& services) {
+template <typename Item, typename Answer>
+SimReply SimBluetoothCentral::answerStep(const PeripheralId& peripheral, SimOperation operation,
+                                         std::vector<Item> found, Answer answer) {
     SimPhone* target = phone(peripheral);
-    std::vector<GattService> found;
-    if (target != nullptr && target->behaviour != SimPhone::Behaviour::noService &&
-        (services.empty() || std::find(services.begin(), services.end(), target->serviceUUID()) !=
-                                 services.end())) {
-        found.push_back(GattService{peripheral + "/service0010", target->serviceUUID()});
+    if (target == nullptr) {
+        deliverLater(peripheral, Duration::zero(), [answer](BluetoothCentralDelegate& d) {
+            answer(d, std::vector<Item>{}, BluetoothError{"periférico desconocido"});
+        });
+        return SimReply::silent();
     }
-    deliverLater(peripheral, target ? target->answerDelay : Duration::zero(),
-                 [peripheral, found](BluetoothCentralDelegate& d) {
-                     d.peripheralDidDiscoverServices(peripheral, found, std::nullopt);
-                 });
+    SimReply reply = target->takeReply(operation);
+    const Duration delay = target->answerDelay;
+    switch (reply.kind) {
+        case SimReply::Kind::silence:
+            break;
+        case SimReply::Kind::dropLink:
+            deliverLater(peripheral, delay, [this, peripheral, reply](BluetoothCentralDelegate&) {
+                dropConnection(peripheral, BluetoothError{reply.error});
+            });
+            break;
+        case SimReply::Kind::fail:
+            deliverLater(peripheral, delay, [answer, reply](BluetoothCentralDelegate& d) {
+                answer(d, std::vector<Item>{}, BluetoothError{reply.error});
+            });
+            break;
+        case SimReply::Kind::empty:
+            found.clear();
+            [[fallthrough]];
+        default:
+            deliverLater(peripheral, delay, [answer, found](BluetoothCentralDelegate& d) {
+                answer(d, found, std::nullopt);
+            });
+    }
+    return reply;
 }
 
-void SimBluetoothCentral::discoverCharacteristics(const PeripheralId& peripheral,
-                                                  const GattService& service,
-                                                  const std::vector<BluetoothUuid>& characteristics) {
-    SimPhone* target = phone(peripheral);
-    std::vector<GattCharacteristic> found;
-    if (target != nullptr && target->behaviour != SimPhone::Behaviour::noCharacteristic &&
-        (characteristics.empty() ||
-         std::find(characteristics.begin(), characteristics.end(), target->codeCharacteristic()) !=
-             characteristics.end())) {
-        found.push_back(GattCharacteristic{service.handle + "/char0011", target->codeCharacteristic()});
+void SimBluetoothCentral::discoverServices(const PeripheralId& peripheral,
+                                           const std::vector<BluetoothUuid>& services) {
+    std::vector<GattService> found;
+    if (SimPhone* target = phone(peripheral);
+        target != nullptr && wanted(services, target->serviceUUID())) {
+        found.push_back(GattService{peripheral + "/service0010", target->serviceUUID()});
     }
-    deliverLater(peripheral, target ? target->answerDelay : Duration::zero(),
-                 [peripheral, service, found](BluetoothCentralDelegate& d) {
-                     d.peripheralDidDiscoverCharacteristics(peripheral, service, found, std::nullopt);
-                 });
+    answerStep(peripheral, SimOperation::discoverServices, std::move(found),
+               [peripheral](BluetoothCentralDelegate& d, const std::vector<GattService>& list,
+                            const OptionalBluetoothError& error) {
+                   d.peripheralDidDiscoverServices(peripheral, list, error);
+               });
+}
+
+void SimBluetoothCentral::discoverCharacteristics(
+    const PeripheralId& peripheral, const GattService& service,
+    const std::vector<BluetoothUuid>& characteristics) {
+    std::vector<GattCharacteristic> found;
+    if (SimPhone* target = phone(peripheral);
+        target != nullptr && wanted(characteristics, target->codeCharacteristic())) {
+        found.push_back(
+            GattCharacteristic{service.handle + "/char0011", target->codeCharacteristic()});
+    }
+    answerStep(peripheral, SimOperation::discoverCharacteristics, std::move(found),
+               [peripheral, service](BluetoothCentralDelegate& d,
+                                     const std::vector<GattCharacteristic>& list,
+                                     const OptionalBluetoothError& error) {
+                   d.peripheralDidDiscoverCharacteristics(peripheral, service, list, error);
+               });
 }
 
 void SimBluetoothCentral::setNotifyValue(const PeripheralId& peripheral,
                                          const GattCharacteristic& characteristic, bool enabled) {
     SimPhone* target = phone(peripheral);
     if (target == nullptr) return;
-    const Duration delay = target->answerDelay;
-    if (enabled && target->behaviour == SimPhone::Behaviour::refusesSubscription) {
-        deliverLater(peripheral, delay, [peripheral, characteristic](BluetoothCentralDelegate& d) {
-            d.peripheralDidUpdateNotificationState(peripheral, characteristic,
-                                                   BluetoothError{"escritura no permitida"});
-        });
+    if (!enabled) {
+        links_[peripheral].notifying = false;
+        deliverLater(peripheral, target->answerDelay,
+                     [peripheral, characteristic](BluetoothCentralDelegate& d) {
+                         d.peripheralDidUpdateNotificationState(peripheral, characteristic,
+                                                                std::nullopt);
+                     });
         return;
     }
-    links_[peripheral].notifying = enabled;
-    deliverLater(peripheral, delay, [peripheral, characteristic](BluetoothCentralDelegate& d) {
-        d.peripheralDidUpdateNotificationState(peripheral, characteristic, std::nullopt);
-    });
-    if (!enabled) return;
+    const SimReply subscribed = answerStep(
+        peripheral, SimOperation::subscribe, std::vector<GattCharacteristic>{characteristic},
+        [peripheral, characteristic](BluetoothCentralDelegate& d,
+                                     const std::vector<GattCharacteristic>&,
+                                     const OptionalBluetoothError& error) {
+            d.peripheralDidUpdateNotificationState(peripheral, characteristic, error);
+        });
+    if (subscribed.kind != SimReply::Kind::answer) return;
+    links_[peripheral].notifying = true;
 
-    switch (target->behaviour) {
-        case SimPhone::Behaviour::neverAnswers:
+    const SimReply code = target->takeReply(SimOperation::sendCode);
+    std::optional<Bytes> value;
+    switch (code.kind) {
+        case SimReply::Kind::silence:
             return;
-        case SimPhone::Behaviour::disconnectsMidway:
-            deliverLater(peripheral, 2 * delay, [this, peripheral](BluetoothCentralDelegate&) {
-                dropConnection(peripheral, BluetoothError{"el periférico cerró la conexión"});
-            });
-            return;
-        default:
-            deliverLater(peripheral, 2 * delay,
-                         [peripheral, characteristic, value = target->codeValue()](
-                             BluetoothCentralDelegate& d) {
-                             d.peripheralDidUpdateValue(peripheral, characteristic, value,
-                                                        std::nullopt);
+        case SimReply::Kind::dropLink:
+            deliverLater(peripheral, 2 * target->answerDelay,
+                         [this, peripheral, code](BluetoothCentralDelegate&) {
+                             dropConnection(peripheral, BluetoothError{code.error});
                          });
+            return;
+        case SimReply::Kind::empty:
+            value = Bytes{};
+            break;
+        case SimReply::Kind::value:
+            value = code.bytes;
+            break;
+        case SimReply::Kind::fail:
+            notifyValue(peripheral, characteristic, std::nullopt, BluetoothError{code.error});
+            return;
+        case SimReply::Kind::answer:
+            value = target->codeAt(0);
+            break;
     }
+    deliverLater(peripheral, 2 * target->answerDelay,
+                 [peripheral, characteristic, value](BluetoothCentralDelegate& d) {
+                     d.peripheralDidUpdateValue(peripheral, characteristic, value, std::nullopt);
+                 });
 }
 
 void SimBluetoothCentral::notifyValue(const PeripheralId& peripheral,

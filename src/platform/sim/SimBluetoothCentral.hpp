@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/BluetoothCentral.hpp"
+#include "platform/sim/SimReply.hpp"
 #include "support/RunLoop.hpp"
 
 namespace corvane {
@@ -18,7 +19,7 @@ class SimPhone;
 // every outcome of an operation arrives later, posted on the run loop.
 // Tests script the radio state and read what the logic asked for.
 class SimBluetoothCentral final : public BluetoothCentral {
-public:
+  public:
     explicit SimBluetoothCentral(RunLoop& loop,
                                  BluetoothRadioState initial = BluetoothRadioState::poweredOn);
 
@@ -42,9 +43,11 @@ public:
     // the value repeats, as real radios do).
     void setRadioState(BluetoothRadioState state);
 
-    // The radio hears one advertisement. It reaches the delegate at once when
-    // a scan for `service` is running and the radio is on (and, without
-    // duplicates, only the first time per peripheral). Returns whether it did.
+    // The radio hears one advertisement when a scan for `service` is running
+    // and the radio is on (and, without duplicates, only the first time per
+    // peripheral). Returns whether it did; the report reaches the delegate on
+    // a later turn of the loop, as a real radio's does, even if the scan has
+    // stopped by then.
     bool advertise(const PeripheralId& peripheral, const BluetoothUuid& service, int rssi);
 
     // Tells the peripheral's side that the link dropped: the delegate hears
@@ -63,16 +66,23 @@ public:
     int cancelConnectionCount() const { return cancels_; }
     bool isNotifying(const PeripheralId& peripheral) const;
 
-private:
+  private:
     friend class SimPhone;
     void addPhone(SimPhone& phone);
     void removePhone(const SimPhone& phone);
     SimPhone* phone(const PeripheralId& peripheral) const;
+    using Report = std::function<void(BluetoothCentralDelegate&)>;
+    // Reports something the radio saw, on a later turn of the loop.
+    void report(Report call);
     // Reports an outcome of the link to `peripheral` after `delay` (on a
     // later turn of the loop even when zero). Cancelling the connection drops
     // every report still pending, as a real link would.
-    void deliverLater(const PeripheralId& peripheral, Duration delay,
-                      std::function<void(BluetoothCentralDelegate&)> call);
+    void deliverLater(const PeripheralId& peripheral, Duration delay, Report call);
+    // Answers a GATT step with `found` unless the phone's reply says
+    // otherwise; returns the reply so the caller can act on the rest.
+    template <typename Item, typename Answer>
+    SimReply answerStep(const PeripheralId& peripheral, SimOperation operation,
+                        std::vector<Item> found, Answer answer);
 
     struct Link {
         PeripheralConnectionState state = PeripheralConnectionState::disconnected;
@@ -81,9 +91,8 @@ private:
     };
 
     RunLoop& loop_;
-    // Radio reports are posted; a central destroyed before the loop runs
-    // them must not be touched, so they hold this token weakly.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Radio reports still on their way; they go with the central.
+    std::vector<Timer> reports_;
     BluetoothCentralDelegate* delegate_ = nullptr;
     BluetoothRadioState state_;
     bool scanning_ = false;

@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "support/Hex.hpp"
+#include <algorithm>
+
 #include "platform/sim/SimBluetoothCentral.hpp"
+#include "support/Hex.hpp"
 
 namespace corvane {
 
@@ -60,7 +62,8 @@ bool SimPhone::advertise(int rssi) {
 
 Bytes SimPhone::codeAt(std::int64_t offset) const {
     const auto wholeSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(clock_.wallNow().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::seconds>(clock_.wallNow().time_since_epoch())
+            .count();
     const auto step = static_cast<std::uint64_t>(wholeSeconds / 30 + offset);
     std::uint8_t message[8];
     for (int i = 0; i < 8; ++i) message[i] = static_cast<std::uint8_t>(step >> (56 - 8 * i));
@@ -72,28 +75,21 @@ Bytes SimPhone::codeAt(std::int64_t offset) const {
     return Bytes(digest, digest + 8);
 }
 
-std::optional<Bytes> SimPhone::codeValue() const {
-    switch (behaviour) {
-        case Behaviour::sendsEmptyValue:
-            return Bytes{};
-        case Behaviour::wrongCode: {
-            Bytes code = codeAt(0);
-            for (auto& b : code) b ^= 0x5A;
-            return code;
-        }
-        case Behaviour::sendsSixteenBytes: {
-            Bytes code = codeAt(0);
-            const Bytes next = codeAt(1);
-            code.insert(code.end(), next.begin(), next.end());
-            return code;
-        }
-        case Behaviour::clockOneStepAhead:
-            return codeAt(1);
-        case Behaviour::clockTwoStepsAhead:
-            return codeAt(2);
-        default:
-            return codeAt(0);
-    }
+void SimPhone::scriptNext(SimOperation operation, SimReply reply) {
+    scripted_[operation].push_back(std::move(reply));
+}
+
+SimReply SimPhone::takeReply(SimOperation operation) {
+    auto& queue = scripted_[operation];
+    if (queue.empty()) return SimReply::honest();
+    SimReply reply = std::move(queue.front());
+    queue.pop_front();
+    return reply;
+}
+
+bool SimPhone::allScriptedRepliesUsed() const {
+    return std::all_of(scripted_.begin(), scripted_.end(),
+                       [](const auto& entry) { return entry.second.empty(); });
 }
 
 }  // namespace corvane

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/BluetoothTypes.hpp"
 #include "platform/sim/RssiScript.hpp"
+#include "platform/sim/SimReply.hpp"
 #include "support/Bytes.hpp"
 #include "support/Clock.hpp"
 #include "support/RunLoop.hpp"
@@ -16,26 +19,13 @@ class SimBluetoothCentral;
 // The companion phone, simulated: it advertises its own service UUID along a
 // scripted RSSI trace and, once connected, exposes the rotating-code
 // characteristic in a service of that UUID and notifies the current 8-byte
-// code for its shared secret. `behaviour` makes it fail in each of the ways
-// a real phone can.
+// code for its shared secret. Tests script its next reply to each operation
+// to make it fail in each of the ways a real phone can; an operation with no
+// scripted reply left is answered honestly.
 class SimPhone {
-public:
-    static constexpr std::string_view codeCharacteristicUUID = "6e400003-b5a3-f393-e0a9-e50e24dcca9e";
-
-    enum class Behaviour {
-        honest,               // answers with the right code
-        refusesConnection,    // the connection attempt fails
-        noService,            // no GATT service at all
-        noCharacteristic,     // the service lacks the code characteristic
-        refusesSubscription,  // switching notifications on fails
-        disconnectsMidway,    // drops the link instead of answering
-        neverAnswers,         // accepts the subscription and stays silent
-        sendsEmptyValue,      // notifies a value of no bytes
-        wrongCode,            // a code made with another secret
-        sendsSixteenBytes,    // the right code followed by 8 more bytes
-        clockOneStepAhead,    // code of the next 30-second step
-        clockTwoStepsAhead,   // code two steps ahead
-    };
+  public:
+    static constexpr std::string_view codeCharacteristicUUID =
+        "6e400003-b5a3-f393-e0a9-e50e24dcca9e";
 
     SimPhone(SimBluetoothCentral& central, RunLoop& loop, Clock& clock, PeripheralId id,
              BluetoothUuid service, std::string sharedSecretHex);
@@ -47,7 +37,14 @@ public:
     const BluetoothUuid& serviceUUID() const { return service_; }
     const BluetoothUuid& codeCharacteristic() const { return characteristic_; }
 
-    Behaviour behaviour = Behaviour::honest;
+    // Queues `reply` for a later call of `operation`; calls take the queued
+    // replies in order.
+    void scriptNext(SimOperation operation, SimReply reply);
+    // The reply to one call of `operation`: the next scripted one, else honest.
+    SimReply takeReply(SimOperation operation);
+    // Whether every scripted reply was taken by a call.
+    bool allScriptedRepliesUsed() const;
+
     // How long the phone takes to answer each step of a connection.
     Duration answerDelay = seconds(0.05);
 
@@ -58,15 +55,14 @@ public:
     bool isPlaying() const { return timer_.isActive(); }
     const RssiScript::Segment* currentSegment() const;
 
-    // One advertisement now, outside any script.
+    // One advertisement now, outside any script; whether the radio heard it
+    // (its report reaches the central's delegate later, on the loop).
     bool advertise(int rssi);
 
-    // The value the phone sends once subscribed, as `behaviour` says.
-    std::optional<Bytes> codeValue() const;
     // The honest code for the step `offset` steps from now.
     Bytes codeAt(std::int64_t offset) const;
 
-private:
+  private:
     void tick();
 
     SimBluetoothCentral& central_;
@@ -77,6 +73,7 @@ private:
     BluetoothUuid characteristic_;
     Bytes key_;
 
+    std::map<SimOperation, std::deque<SimReply>> scripted_;
     std::optional<RssiScript> script_;
     MonoTime startedAt_{};
     bool radioSwitchedOff_ = false;

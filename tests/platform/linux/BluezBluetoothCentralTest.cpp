@@ -1,5 +1,3 @@
-#include "platform/linux/BluezBluetoothCentral.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/PrivateBusDaemon.hpp"
+#include "platform/linux/BluezBluetoothCentral.hpp"
+#include "platform/linux/PrivateBluez.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "proximity/NotificationRecorder.hpp"
 #include "support/VirtualRunLoop.hpp"
@@ -20,54 +19,16 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kPhoneService;
+using testing::kSecret;
 using testing::NotificationRecorder;
-
-constexpr const char* kPython = "/usr/bin/python3";  // Debian's, which has dbusmock
-constexpr std::string_view kPhoneService = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
-constexpr const char* kSecret = "a3c1e5f7092b4d6f8e0a1c3e5f7092b4";
-const std::string kPeer = std::string(CORVANE_SOURCE_DIR) + "/tests/platform/linux/bluez_peer.py";
-
-// Runs the peer helper; returns its standard output, or none if it failed.
-std::optional<std::string> peer(const std::string& arguments) {
-    const std::string command = std::string(kPython) + " " + kPeer + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    return ::pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
-}
-
-// A private bus standing in for the system bus (at `address`, or wherever
-// the daemon chooses), with the BlueZ mock on it and the phone set up.
-struct PrivateBluez {
-    testing::PrivateBusDaemon daemon;
-    pid_t mock = -1;
-
-    void start(const std::string& address = {}) {
-        const std::string printed = daemon.start(address);
-        ASSERT_FALSE(printed.empty());
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", printed.c_str(), 1);
-
-        mock = testing::spawnQuiet({kPython, "-m", "dbusmock", "--system", "--template", "bluez5"});
-        ASSERT_GT(mock, 0);
-        ASSERT_TRUE(peer("wait")) << "the BlueZ mock did not come up";
-        ASSERT_TRUE(peer("setup " + std::string(kPhoneService) + " " + kSecret));
-    }
-    // The bus daemon goes first, as when the system bus itself ends.
-    void stopAll() {
-        daemon.stop();
-        testing::stopProcess(mock);
-    }
-};
+using testing::peer;
+using testing::PrivateBluez;
 
 class BluezMockTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { bluez_.start(); }
-    static void TearDownTestSuite() {
-        bluez_.stopAll();
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
+    static void TearDownTestSuite() { bluez_.stopAll(); }
 
     void SetUp() override {
         // The phone computes its code from the real clock.
@@ -221,7 +182,6 @@ TEST(BluezBusLossTest, RadioReadsOffWhileTheBusIsGoneAndComesBackWithIt) {
     EXPECT_TRUE(pumpUntil([&] { return central.state() == BluetoothRadioState::poweredOn; }));
 
     bluez.stopAll();
-    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     ::unlink((std::string(folder) + "/system_bus_socket").c_str());
     ::rmdir(folder);
 }

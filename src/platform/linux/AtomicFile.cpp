@@ -1,4 +1,4 @@
-#include "support/AtomicFile.hpp"
+#include "platform/linux/AtomicFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

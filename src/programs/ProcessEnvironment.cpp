@@ -1,0 +1,28 @@
+#include "programs/ProcessEnvironment.hpp"
+
+#include <cstdlib>
+
+#include "platform/linux/JsonFilePreferencesStorage.hpp"
+#include "service/ServiceEndpoint.hpp"
+#include "support/Localization.hpp"
+
+namespace corvane {
+
+ProcessEnvironment ProcessEnvironment::read() {
+    const auto variable = [](std::string_view name) -> const char* {
+        return std::getenv(std::string(name).c_str());
+    };
+    ProcessEnvironment environment;
+    if (const char* url = variable(ServiceEndpoint::environmentVariable)) {
+        environment.serviceURL = url;
+    }
+    for (const auto name : Localization::localeVariables) {
+        const char* value = variable(name);
+        environment.localeSettings.emplace_back(value ? value : "");
+    }
+    environment.preferencesFolder =
+        JsonFilePreferencesStorage::defaultFolder(variable("XDG_CONFIG_HOME"), variable("HOME"));
+    return environment;
+}
+
+}  // namespace corvane

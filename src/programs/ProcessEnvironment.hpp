@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// What the program takes from its environment, read once at start by main()
+// and handed down as plain values, so nothing below main reads it again.
+struct ProcessEnvironment {
+    // CORVANE_SERVICE_URL; none when unset.
+    std::optional<std::string> serviceURL;
+    // LC_ALL, LC_MESSAGES and LANG in that order; empty when unset.
+    std::vector<std::string> localeSettings;
+    // $XDG_CONFIG_HOME/corvane, else ~/.config/corvane.
+    std::filesystem::path preferencesFolder;
+
+    static ProcessEnvironment read();
+};
+
+}  // namespace corvane
