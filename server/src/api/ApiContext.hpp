@@ -41,7 +41,7 @@ struct ApiContext {
   StorageTransaction* transaction = nullptr;
   // The phone session whose last use the router writes down once the
   // request is done (a reading request cannot).
-  std::optional<std::string> sessionToTouch;
+  std::optional<std::string> sessionToTouch = std::nullopt;
 
   // A random id (Tokens::id) that `taken` says is free.
   template <typename Taken>
