@@ -32,9 +32,8 @@ Router::Router(Storage& storage, WallClock clock, RandomSource random, RouterOpt
       tokens_(std::move(random)),
       hasher_(std::move(hasher)),
       throttle_(options.throttleLimits),
-      hashSlots_(options.maxConcurrentHashes > 0
-                     ? options.maxConcurrentHashes
-                     : HashSlots::fitting(options.passwordCost, HashSlots::kMemoryBudget)),
+      hashSlots_(options.maxConcurrentHashes > 0 ? options.maxConcurrentHashes
+                                                 : HashSlots::fitting(options.passwordCost, HashSlots::kMemoryBudget)),
       alertRate_(options.alertRate) {
   AccountApi::addRoutes(routes_, options_);
   DeviceApi::addRoutes(routes_, options_);
@@ -57,8 +56,8 @@ Response Router::handle(const Request& request) {
     // Storage failures and anything unforeseen: the request is lost, the
     // service is not. The text goes to the log, not to the client, in one
     // write so that lines of requests failing side by side do not mix.
-    const auto line = "corvane-service: request failed -- " + request.method + " " + request.path + ": " +
-                      e.what() + "\n";
+    const auto line =
+        "corvane-service: request failed -- " + request.method + " " + request.path + ": " + e.what() + "\n";
     std::cout << line << std::flush;
     return errorResponse(500, "internal_error", "the service could not complete the request");
   }
@@ -76,8 +75,7 @@ Response Router::dispatch(const Request& request) {
                      : errorResponse(404, "not_found", "no such endpoint");
   }
   if (request.body.size() > route->maxBodyBytes) {
-    return errorResponse(413, "body_too_large",
-                         "the body exceeds " + std::to_string(route->maxBodyBytes) + " bytes");
+    return errorResponse(413, "body_too_large", "the body exceeds " + std::to_string(route->maxBodyBytes) + " bytes");
   }
 
   ApiContext context{request, storage_, clock_(), tokens_, *hasher_, throttle_, hashSlots_, alertRate_, options_};

@@ -12,8 +12,8 @@ bool sameDigest(const std::string& a, const std::string& b) {
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool callerMatches(ApiContext& context, const std::string& type, std::int64_t deviceId,
-                   const std::string& token, std::int64_t userId) {
+bool callerMatches(ApiContext& context, const std::string& type, std::int64_t deviceId, const std::string& token,
+                   std::int64_t userId) {
   if (token.empty()) return false;
   const auto digest = Tokens::digest(token);
   if (type == "mac") {
@@ -27,7 +27,9 @@ bool callerMatches(ApiContext& context, const std::string& type, std::int64_t de
   return false;
 }
 
-std::string addressKey(const ApiContext& context) { return "unknown-ids:" + context.request.remoteAddress; }
+std::string addressKey(const ApiContext& context) {
+  return "unknown-ids:" + context.request.remoteAddress;
+}
 
 // Looks `id` up with `find` under the unknown-id limit. Known and unknown ids
 // take the same steps up to the answer, so neither the reply nor its timing
@@ -57,7 +59,9 @@ void Access::missed(ApiContext& context, std::int64_t id) {
   context.throttle.fail(idKey, rule, context.now);
 }
 
-ApiError Access::unknownMac() { return ApiError(404, "unknown_mac_device", "no such desktop"); }
+ApiError Access::unknownMac() {
+  return ApiError(404, "unknown_mac_device", "no such desktop");
+}
 
 UserRecord Access::user(ApiContext& context, std::int64_t userId) {
   auto user = lookUp(context, userId, [&](std::int64_t id) { return context.storage().findUser(id); });
@@ -102,7 +106,8 @@ PhoneSessionRecord Access::phone(ApiContext& context) {
   if (!session || !lastUsed || context.now >= *lastUsed + context.options.phoneSessionLifetime) {
     throw ApiError(401, "invalid_token", "the phone token is not valid");
   }
-  if (context.now >= *lastUsed + context.options.phoneSessionTouchInterval) context.sessionToTouch = session->tokenDigest;
+  if (context.now >= *lastUsed + context.options.phoneSessionTouchInterval)
+    context.sessionToTouch = session->tokenDigest;
   return std::move(*session);
 }
 

@@ -34,7 +34,9 @@ nlohmann::json login(ApiContext& context) {
   return success({{"user", Views::user(user)}});
 }
 
-ApiError emailTaken() { return ApiError(409, "email_taken", "an account with this e-mail already exists"); }
+ApiError emailTaken() {
+  return ApiError(409, "email_taken", "an account with this e-mail already exists");
+}
 
 // Runs with Transactions::Own: the slow hash happens between two short
 // transactions, with none open.

@@ -59,7 +59,8 @@ nlohmann::json reportAlert(ApiContext& context) {
   }
   // Last, so that a refused body costs the desktop no allowance. Alerts
   // without a desktop share their account's bucket.
-  const auto rateKey = alert.macDeviceId ? "mac:" + std::to_string(*alert.macDeviceId) : "user:" + std::to_string(user.id);
+  const auto rateKey =
+      alert.macDeviceId ? "mac:" + std::to_string(*alert.macDeviceId) : "user:" + std::to_string(user.id);
   if (!context.alertRate.take(rateKey, context.now)) {
     throw ApiError(429, "too_many_alerts", "this desktop sent too many alerts, try again later");
   }

@@ -13,7 +13,9 @@ StorageTransaction& ApiContext::storage() const {
   return *transaction;
 }
 
-std::string ApiContext::nowStamp() const { return Stamp::format(now); }
+std::string ApiContext::nowStamp() const {
+  return Stamp::format(now);
+}
 
 FieldReader ApiContext::jsonBody() const {
   auto parsed = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
@@ -28,7 +30,9 @@ FieldReader ApiContext::formBody() const {
   return FieldReader(std::move(*fields));
 }
 
-FieldReader ApiContext::query() const { return FieldReader(request.query); }
+FieldReader ApiContext::query() const {
+  return FieldReader(request.query);
+}
 
 nlohmann::json success(nlohmann::json members) {
   nlohmann::json reply = {{"status", "success"}};

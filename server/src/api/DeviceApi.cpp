@@ -102,8 +102,7 @@ bool DeviceApi::applySettings(ApiContext& context, MacDeviceRecord& mac, const F
   const auto lock = fields.optionalNumber("rssi_lock_threshold", kMinRssi, kMaxRssi);
   const auto unlock = fields.optionalNumber("rssi_unlock_threshold", kMinRssi, kMaxRssi);
   if (lock.has_value() != unlock.has_value()) {
-    throw ApiError(400, "missing_field",
-                   "\"rssi_lock_threshold\" and \"rssi_unlock_threshold\" must be sent together");
+    throw ApiError(400, "missing_field", "\"rssi_lock_threshold\" and \"rssi_unlock_threshold\" must be sent together");
   }
   if (lock) {
     mac.rssiLockThreshold = *lock;

@@ -46,8 +46,7 @@ bool FieldReader::has(const std::string& name) const {
 std::optional<std::int64_t> FieldReader::optionalInteger(const std::string& name, std::int64_t min,
                                                          std::int64_t max) const {
   std::optional<std::int64_t> value;
-  const std::string expectation =
-      "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+  const std::string expectation = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
   if (const auto* text = std::get_if<std::map<std::string, std::string>>(&source_)) {
     const auto it = text->find(name);
     if (it == text->end()) return std::nullopt;

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "api/AccountApi.hpp"
 #include "api/Access.hpp"
+#include "api/AccountApi.hpp"
 #include "api/ApiError.hpp"
 #include "api/DeviceApi.hpp"
 #include "api/Views.hpp"

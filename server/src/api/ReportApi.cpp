@@ -123,8 +123,10 @@ void ReportApi::addRoutes(RouteTable& routes, const RouterOptions& options) {
   routes.addJson("POST", "/devices/report_rssi.php", reportRssi, limit, Telemetry);
   routes.addJson("POST", "/devices/register_push_token.php", registerPushToken, limit);
   routes.addJson("POST", "/devices/report_capture_result.php", resultReport("capture", true, nullptr), limit);
-  routes.addJson("POST", "/devices/report_unlock_result.php", resultReport("unlock", false, &MacDeviceRecord::pendingUnlockConfirmation), limit);
-  routes.addJson("POST", "/devices/report_supervision_result.php", resultReport("supervision", false, &MacDeviceRecord::pendingSupervisionConfirmation), limit);
+  routes.addJson("POST", "/devices/report_unlock_result.php",
+                 resultReport("unlock", false, &MacDeviceRecord::pendingUnlockConfirmation), limit);
+  routes.addJson("POST", "/devices/report_supervision_result.php",
+                 resultReport("supervision", false, &MacDeviceRecord::pendingSupervisionConfirmation), limit);
 }
 
 }  // namespace corvane::server

@@ -77,7 +77,7 @@ nlohmann::json Views::desktop(const MacDeviceRecord& mac, std::optional<std::int
 }
 
 nlohmann::json Views::alert(const AlertRecord& a) {
-  nlohmann::json out = {{"id", a.id},       {"alert_type", a.alertType}, {"title", a.title},
+  nlohmann::json out = {{"id", a.id},           {"alert_type", a.alertType}, {"title", a.title},
                         {"message", a.message}, {"has_image", a.hasImage},   {"created_at", a.createdAt}};
   putIf(out, "mac_device_id", a.macDeviceId);
   return out;

@@ -18,9 +18,8 @@ bool RateLimiter::take(const std::string& key, Clock::time_point now) {
     if (buckets_.size() >= maxKeys_) {
       sweep(now);
       if (buckets_.size() >= maxKeys_) {
-        buckets_.erase(std::min_element(buckets_.begin(), buckets_.end(), [](const auto& a, const auto& b) {
-          return a.second.full < b.second.full;
-        }));
+        buckets_.erase(std::min_element(buckets_.begin(), buckets_.end(),
+                                        [](const auto& a, const auto& b) { return a.second.full < b.second.full; }));
       }
     }
     it = buckets_.emplace(key, Bucket{now}).first;

@@ -17,8 +17,7 @@ class Stamp {
   // when the clock has not moved (two requests in the same millisecond, or
   // a virtual clock): one millisecond after `previous` when `now` is not
   // later than it.
-  static std::string next(std::chrono::system_clock::time_point now,
-                          const std::optional<std::string>& previous);
+  static std::string next(std::chrono::system_clock::time_point now, const std::optional<std::string>& previous);
 
   static std::optional<std::chrono::system_clock::time_point> parse(const std::string& text);
 };

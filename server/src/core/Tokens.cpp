@@ -52,8 +52,7 @@ void Tokens::fill(std::span<std::uint8_t> out) {
 
 std::string Tokens::digest(const std::string& token) {
   unsigned char out[crypto_generichash_BYTES];
-  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                     nullptr, 0);
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr, 0);
   char hexOut[crypto_generichash_BYTES * 2 + 1];
   sodium_bin2hex(hexOut, sizeof hexOut, out, sizeof out);
   return hexOut;

@@ -58,8 +58,7 @@ HeaderParameters HeaderParameters::parse(std::string_view value) {
     const auto segment = trim(nextSegment(value));
     const auto eq = segment.find('=');
     if (eq == std::string_view::npos) continue;
-    result.parameters.emplace(lower(trim(segment.substr(0, eq))),
-                              unquote(trim(segment.substr(eq + 1))));
+    result.parameters.emplace(lower(trim(segment.substr(0, eq))), unquote(trim(segment.substr(eq + 1))));
   }
   return result;
 }

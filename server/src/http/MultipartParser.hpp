@@ -13,7 +13,7 @@ struct MultipartPart {
   std::string name;                     // the Content-Disposition "name"
   std::optional<std::string> filename;  // present for file parts
   std::optional<std::string> contentType;
-  std::string data;                     // the part's bytes, unchanged
+  std::string data;  // the part's bytes, unchanged
 };
 
 // Parses multipart/form-data (RFC 7578) from the Content-Type header value

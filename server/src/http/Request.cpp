@@ -9,8 +9,7 @@ namespace corvane::server {
 namespace {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
 }
@@ -24,8 +23,8 @@ std::optional<std::string> Request::header(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<Request> Request::fromTarget(std::string method, std::string_view target,
-                                           std::string body, std::string contentType) {
+std::optional<Request> Request::fromTarget(std::string method, std::string_view target, std::string body,
+                                           std::string contentType) {
   Request request;
   request.method = std::move(method);
   const auto question = target.find('?');

@@ -13,8 +13,8 @@ namespace corvane::server {
 // front end fills it from the wire; tests and the client's virtual-time
 // transport build it directly.
 struct Request {
-  std::string method;  // "GET", "POST", ...
-  std::string path;    // "/api/v1/devices/get_config.php", without the query
+  std::string method;                        // "GET", "POST", ...
+  std::string path;                          // "/api/v1/devices/get_config.php", without the query
   std::map<std::string, std::string> query;  // decoded query parameters
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;           // raw body bytes
@@ -26,8 +26,7 @@ struct Request {
   // Builds a request from a target such as
   // "/api/v1/devices/get_config.php?mac_device_id=3": the query is split off
   // and decoded. Returns nothing when the query is not valid form encoding.
-  static std::optional<Request> fromTarget(std::string method, std::string_view target,
-                                           std::string body = {},
+  static std::optional<Request> fromTarget(std::string method, std::string_view target, std::string body = {},
                                            std::string contentType = {});
 };
 

@@ -45,6 +45,8 @@ SqliteStatement SqliteDatabase::prepare(std::string_view sql) {
   return SqliteStatement(it->second);
 }
 
-std::int64_t SqliteDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t SqliteDatabase::lastInsertId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
 
 }  // namespace corvane::server

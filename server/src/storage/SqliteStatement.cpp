@@ -32,17 +32,18 @@ SqliteStatement& SqliteStatement::bind(double value) {
   return *this;
 }
 
-SqliteStatement& SqliteStatement::bind(bool value) { return bind(std::int64_t{value ? 1 : 0}); }
+SqliteStatement& SqliteStatement::bind(bool value) {
+  return bind(std::int64_t{value ? 1 : 0});
+}
 
 SqliteStatement& SqliteStatement::bind(std::string_view value) {
-  check(statement_, sqlite3_bind_text64(statement_, bindIndex_++, value.data(), value.size(),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8));
+  check(statement_,
+        sqlite3_bind_text64(statement_, bindIndex_++, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   return *this;
 }
 
 SqliteStatement& SqliteStatement::bindBlob(std::string_view bytes) {
-  check(statement_, sqlite3_bind_blob64(statement_, bindIndex_++, bytes.data(), bytes.size(),
-                                        SQLITE_TRANSIENT));
+  check(statement_, sqlite3_bind_blob64(statement_, bindIndex_++, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
   return *this;
 }
 
@@ -68,11 +69,17 @@ bool SqliteStatement::isNull() const {
   return sqlite3_column_type(statement_, columnIndex_) == SQLITE_NULL;
 }
 
-std::int64_t SqliteStatement::int64() { return sqlite3_column_int64(statement_, columnIndex_++); }
+std::int64_t SqliteStatement::int64() {
+  return sqlite3_column_int64(statement_, columnIndex_++);
+}
 
-double SqliteStatement::real() { return sqlite3_column_double(statement_, columnIndex_++); }
+double SqliteStatement::real() {
+  return sqlite3_column_double(statement_, columnIndex_++);
+}
 
-bool SqliteStatement::boolean() { return int64() != 0; }
+bool SqliteStatement::boolean() {
+  return int64() != 0;
+}
 
 std::string SqliteStatement::text() {
   const auto* data = sqlite3_column_text(statement_, columnIndex_);

@@ -10,7 +10,9 @@
 namespace corvane::server {
 namespace {
 
-bool isInMemory(const std::string& path) { return path.empty() || path == ":memory:"; }
+bool isInMemory(const std::string& path) {
+  return path.empty() || path == ":memory:";
+}
 
 // SQLite's memory statistics take a process-wide mutex on every allocation,
 // which every reader thread would queue on. They can only be turned off

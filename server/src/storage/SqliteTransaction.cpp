@@ -217,8 +217,9 @@ void SqliteTransaction::insertUser(const UserRecord& user) {
 }
 
 void SqliteTransaction::insertPhoneSession(const PhoneSessionRecord& session) {
-  db_.prepare("INSERT INTO phone_sessions (token_digest, user_id, mobile_device_id, created_at, last_used_at) "
-              "VALUES (?, ?, ?, ?, ?)")
+  db_.prepare(
+         "INSERT INTO phone_sessions (token_digest, user_id, mobile_device_id, created_at, last_used_at) "
+         "VALUES (?, ?, ?, ?, ?)")
       .bind(session.tokenDigest)
       .bind(session.userId)
       .bind(session.mobileDeviceId)
@@ -327,12 +328,14 @@ void SqliteTransaction::insertMac(const MacDeviceRecord& mac) {
 }
 
 void SqliteTransaction::clearConfirmationsRequestedBefore(const std::string& stamp) {
-  db_.prepare("UPDATE mac_devices SET pending_unlock_confirmation = NULL "
-              "WHERE pending_unlock_confirmation IS NOT NULL AND unlock_requested_at <= ?1")
+  db_.prepare(
+         "UPDATE mac_devices SET pending_unlock_confirmation = NULL "
+         "WHERE pending_unlock_confirmation IS NOT NULL AND unlock_requested_at <= ?1")
       .bind(stamp)
       .run();
-  db_.prepare("UPDATE mac_devices SET pending_supervision_confirmation = NULL "
-              "WHERE pending_supervision_confirmation IS NOT NULL AND supervision_requested_at <= ?1")
+  db_.prepare(
+         "UPDATE mac_devices SET pending_supervision_confirmation = NULL "
+         "WHERE pending_supervision_confirmation IS NOT NULL AND supervision_requested_at <= ?1")
       .bind(stamp)
       .run();
 }
@@ -432,12 +435,13 @@ std::optional<AlertRecord> SqliteTransaction::findAlert(std::int64_t id) {
 
 void SqliteTransaction::trimAlerts(std::int64_t userId, std::size_t maxCount, std::size_t maxBytes) {
   // Newest first, with the running count and size of everything newer.
-  db_.prepare("DELETE FROM alerts WHERE id IN ("
-              " SELECT id FROM ("
-              "  SELECT id, ROW_NUMBER() OVER newest AS n,"
-              "   SUM(length(title) + length(message) + coalesce(length(image), 0)) OVER newest AS bytes"
-              "  FROM alerts WHERE user_id = ?1 WINDOW newest AS (ORDER BY id DESC))"
-              " WHERE n > ?2 OR bytes > ?3)")
+  db_.prepare(
+         "DELETE FROM alerts WHERE id IN ("
+         " SELECT id FROM ("
+         "  SELECT id, ROW_NUMBER() OVER newest AS n,"
+         "   SUM(length(title) + length(message) + coalesce(length(image), 0)) OVER newest AS bytes"
+         "  FROM alerts WHERE user_id = ?1 WINDOW newest AS (ORDER BY id DESC))"
+         " WHERE n > ?2 OR bytes > ?3)")
       .bind(userId)
       .bind(static_cast<std::int64_t>(maxCount))
       .bind(static_cast<std::int64_t>(maxBytes))
@@ -445,7 +449,7 @@ void SqliteTransaction::trimAlerts(std::int64_t userId, std::size_t maxCount, st
 }
 
 std::vector<AlertRecord> SqliteTransaction::listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,
-                                                   int limit) {
+                                                       int limit) {
   auto s = db_.prepare("SELECT " + kAlertListColumns +
                        " FROM alerts WHERE user_id = ? AND (?2 IS NULL OR mac_device_id = ?2) "
                        "ORDER BY id DESC LIMIT ?3");
@@ -454,8 +458,9 @@ std::vector<AlertRecord> SqliteTransaction::listAlerts(std::int64_t userId, std:
 }
 
 std::int64_t SqliteTransaction::insertRequestResult(const RequestResultRecord& result) {
-  db_.prepare("INSERT INTO request_results (mac_device_id, kind, requested_at, success, reason, reported_at) "
-              "VALUES (?, ?, ?, ?, ?, ?)")
+  db_.prepare(
+         "INSERT INTO request_results (mac_device_id, kind, requested_at, success, reason, reported_at) "
+         "VALUES (?, ?, ?, ?, ?, ?)")
       .bind(result.macDeviceId)
       .bind(result.kind)
       .bind(result.requestedAt)

@@ -61,8 +61,7 @@ class SqliteTransaction final : public StorageTransaction {
   std::int64_t insertAlert(const AlertRecord& alert) override;
   std::optional<AlertRecord> findAlert(std::int64_t id) override;
   void trimAlerts(std::int64_t userId, std::size_t maxCount, std::size_t maxBytes) override;
-  std::vector<AlertRecord> listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId,
-                                      int limit) override;
+  std::vector<AlertRecord> listAlerts(std::int64_t userId, std::optional<std::int64_t> macDeviceId, int limit) override;
   std::int64_t insertRequestResult(const RequestResultRecord& result) override;
   std::vector<RequestResultRecord> listRequestResults(std::int64_t macDeviceId, int limit) override;
 

@@ -49,8 +49,7 @@ class StorageTransaction {
 
   // Phones
   virtual std::optional<MobileDeviceRecord> findMobile(std::int64_t id) = 0;
-  virtual std::optional<MobileDeviceRecord> findMobileByUuid(std::int64_t userId,
-                                                             const std::string& uuid) = 0;
+  virtual std::optional<MobileDeviceRecord> findMobileByUuid(std::int64_t userId, const std::string& uuid) = 0;
   virtual std::vector<MobileDeviceRecord> listMobiles(std::int64_t userId) = 0;
   virtual void insertMobile(const MobileDeviceRecord& mobile) = 0;
   virtual void updateMobile(const MobileDeviceRecord& mobile) = 0;
