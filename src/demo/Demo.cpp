@@ -46,7 +46,8 @@ class DemoWorld {
           storage(preferencesFolder),
           preferences(storage),
           app(Platform{loop, loop, sim.host, instances, sim.push, sim.shell, http, sim.identity,
-                       sim.prompts, sim.bluetooth},
+                       sim.prompts, sim.bluetooth, sim.screen, sim.applications, sim.camera,
+                       sim.wifi},
               preferences, Localization::forLocale(localeSettings), ServiceEndpoint(serviceURL)) {}
 
     // Moves virtual time on while letting every HTTP reply land first.

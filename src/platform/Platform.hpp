@@ -2,12 +2,16 @@
 
 #include "platform/ApplicationShell.hpp"
 #include "platform/BluetoothCentral.hpp"
+#include "platform/CameraActivity.hpp"
 #include "platform/HostInfo.hpp"
 #include "platform/HttpTransport.hpp"
 #include "platform/Prompts.hpp"
 #include "platform/PushRegistration.hpp"
+#include "platform/RunningApplications.hpp"
 #include "platform/RunningInstances.hpp"
+#include "platform/ScreenSession.hpp"
 #include "platform/SystemIdentity.hpp"
+#include "platform/WifiNetwork.hpp"
 #include "support/Clock.hpp"
 #include "support/RunLoop.hpp"
 
@@ -27,6 +31,10 @@ struct Platform {
     SystemIdentity& identity;
     Prompts& prompts;
     BluetoothCentral& bluetooth;
+    ScreenSession& screen;
+    RunningApplications& applications;
+    CameraActivity& camera;
+    WifiNetwork& wifi;
 };
 
 }  // namespace corvane

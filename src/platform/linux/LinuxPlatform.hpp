@@ -1,13 +1,14 @@
 #pragma once
 
-#include "platform/headless/HeadlessPrompts.hpp"
 #include "platform/Platform.hpp"
+#include "platform/headless/HeadlessPrompts.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/DBusWorker.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
+#include "platform/linux/PendingBackends.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 
 namespace corvane {
@@ -15,12 +16,12 @@ namespace corvane {
 // The real Linux backends. The application shell comes from the toolkit
 // layer, which owns the event loop.
 class LinuxPlatform {
-private:
+  private:
     RunLoop& loop_;
     Clock& clock_;
     ApplicationShell& shell_;
 
-public:
+  public:
     LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
         : loop_(loop),
           clock_(clock),
@@ -30,7 +31,10 @@ public:
           instances(demoMode),
           push(loop),
           http(loop),
-          bluetooth(systemBus) {}
+          bluetooth(systemBus),
+          screen(loop),
+          applications(loop),
+          camera(loop) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -46,8 +50,15 @@ public:
     // Until the toolkit layer shows real dialogs.
     HeadlessPrompts prompts;
     BluezBluetoothCentral bluetooth;
+    PendingScreenSession screen;
+    PendingRunningApplications applications;
+    PendingCameraActivity camera;
+    PendingWifiNetwork wifi;
 
-    Platform view() { return Platform{loop_, clock_, host, instances, push, shell_, http, identity, prompts, bluetooth}; }
+    Platform view() {
+        return Platform{loop_,    clock_,  host,      instances, push,         shell_, http,
+                        identity, prompts, bluetooth, screen,    applications, camera, wifi};
+    }
 };
 
 }  // namespace corvane
