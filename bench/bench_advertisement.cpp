@@ -1,8 +1,10 @@
 // The per-advertisement path, end to end: the radio hands one advertisement
 // to BLECentralService, which runs the filter step, posts the
 // RSSI notification and, when the state changes, the proximity notification,
-// each heard by four subscribers. Goal: at most 1 µs and no heap allocation
-// beyond the two payloads.
+// each heard by four subscribers and by the auto-lock controller, beside a
+// started session lock observer. The screen is locked, so no proximity change
+// arms a lock and none may reach the platform. Goal: at most 1 µs and no heap
+// allocation beyond the two payloads.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,9 +12,25 @@
 #include "AllocationCounter.hpp"
 #include "events/NotificationCenter.hpp"
 #include "events/NotificationNames.hpp"
+#include "lock/AutoLockController.hpp"
+#include "lock/AutoLockSettings.hpp"
+#include "lock/LockCountdownHUDController.hpp"
+#include "lock/LoggingLockCountdownView.hpp"
+#include "lock/SessionLockObserver.hpp"
+#include "lock/TrustedNetworkSettings.hpp"
 #include "platform/BluetoothCentral.hpp"
+#include "platform/sim/SimCameraActivity.hpp"
+#include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimRunningApplications.hpp"
+#include "platform/sim/SimScreenSession.hpp"
+#include "platform/sim/SimWifiNetwork.hpp"
 #include "proximity/BLECentralService.hpp"
+#include "service/DeviceRecord.hpp"
+#include "service/ServiceClient.hpp"
+#include "service/TrustedNetworksClient.hpp"
 #include "support/Log.hpp"
+#include "support/MemoryPreferencesStorage.hpp"
+#include "support/Preferences.hpp"
 #include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
@@ -50,6 +68,41 @@ class DirectCentral final : public BluetoothCentral {
     bool scanning_ = false;
 };
 
+// The lock subsystem's listeners as the application starts them, on
+// simulated backends that count every call made to them.
+struct LockListeners {
+    LockListeners(VirtualRunLoop& loop, NotificationCenter& center) : loop(loop), center(center) {
+        observer.start();
+        controller.start();
+        screen.userLocks();
+        loop.runUntilIdle();
+    }
+
+    bool reachedThePlatform() const {
+        return screen.lockRequests != 0 || applications.listRequests != 0 || camera.queries != 0;
+    }
+
+    VirtualRunLoop& loop;
+    NotificationCenter& center;
+    MemoryPreferencesStorage storage;
+    Preferences defaults{storage, "preferences"};
+    SimScreenSession screen{loop};
+    SimRunningApplications applications{loop};
+    SimCameraActivity camera{loop};
+    SimWifiNetwork wifi{loop};
+    SimHttpTransport http{loop};
+    ServiceClient client{http, ServiceEndpoint("https://service.test/api/v1")};
+    DeviceRecord record{defaults};
+    TrustedNetworksClient records{client, record, loop};
+    AutoLockSettings settings{defaults};
+    TrustedNetworkSettings trustedNetworks{defaults, wifi, records, loop};
+    LoggingLockCountdownView view;
+    LockCountdownHUDController countdown{loop, loop, view};
+    SessionLockObserver observer{screen, [](std::string_view) {}};
+    AutoLockController controller{{center, loop, loop, screen, applications, camera, settings,
+                                   countdown, observer, trustedNetworks, [] { return true; }}};
+};
+
 // Readings alternating -60 and -63 settle around -61.3 and -61.7: with both
 // thresholds at -61.5 every advertisement changes the state (the worst
 // case, two notifications); with the defaults none does (one notification).
@@ -71,6 +124,7 @@ void runAdvertisements(benchmark::State& state, double lock, double unlock) {
                 sink += n.payload.stateValue(payload::state) == ProximityState::near ? 1 : 0;
             }));
     }
+    LockListeners lockListeners(loop, center);
     service.configure(kPhone, lock, unlock);
     loop.runUntilIdle();
     const PeripheralId phone = "phone";
@@ -89,6 +143,8 @@ void runAdvertisements(benchmark::State& state, double lock, double unlock) {
     const auto allocations = bench::allocationCount() - allocationsBefore;
     benchmark::DoNotOptimize(sink);
     if (delivered != state.iterations()) state.SkipWithError("advertisements were not delivered");
+    if (!lockListeners.observer.isLocked() || lockListeners.reachedThePlatform())
+        state.SkipWithError("a proximity change reached the platform");
     state.counters["allocs_per_adv"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
