@@ -1,5 +1,9 @@
 #include "platform/linux/ProcCameraActivity.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -24,6 +28,33 @@ bool ProcCameraActivity::isVideoNode(std::string_view target) {
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+namespace {
+
+// Plain readdir and readlinkat: a busy desktop holds thousands of
+// descriptors, and the look runs through all of them.
+bool holdsVideoNode(const std::filesystem::path& fdFolder) {
+    DIR* fds = ::opendir(fdFolder.c_str());
+    if (fds == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.') continue;
+        char target[64];
+        const ssize_t length = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
+        // A descriptor closed while we look reads as an error and is skipped;
+        // a target that fills the buffer is longer than any video node.
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) continue;
+        if (ProcCameraActivity::isVideoNode(
+                std::string_view(target, static_cast<std::size_t>(length)))) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
+}  // namespace
+
 bool ProcCameraActivity::otherProcessHoldsCamera(const ProcTree& proc) {
     const auto self = proc.selfPid();
     const auto uid = proc.selfUid();
@@ -31,17 +62,7 @@ bool ProcCameraActivity::otherProcessHoldsCamera(const ProcTree& proc) {
     bool found = false;
     proc.forEachProcessOf(*uid, [&](int pid, const std::filesystem::path& folder) {
         if (found || pid == *self) return;
-        std::error_code ec;
-        std::filesystem::directory_iterator fds(folder / "fd", ec);
-        // A descriptor closed while we look is skipped like any unreadable one.
-        for (; !ec && fds != std::filesystem::directory_iterator(); fds.increment(ec)) {
-            std::error_code linkError;
-            const auto target = std::filesystem::read_symlink(fds->path(), linkError);
-            if (!linkError && isVideoNode(target.native())) {
-                found = true;
-                return;
-            }
-        }
+        found = holdsVideoNode(folder / "fd");
     });
     return found;
 }

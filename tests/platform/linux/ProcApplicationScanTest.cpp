@@ -40,6 +40,11 @@ struct MappingCase {
     std::vector<std::string> expected;
 };
 
+// Failures name the row rather than dump its bytes.
+void PrintTo(const MappingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProcApplicationMapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(ProcApplicationMapping, NamesEachProcessOfTheUserByItsApplication) {
@@ -250,6 +255,10 @@ struct UnitCase {
     std::optional<std::string> otherReading;
 };
 
+void PrintTo(const UnitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SystemdAppUnitParsing : public ::testing::TestWithParam<UnitCase> {};
 
 TEST_P(SystemdAppUnitParsing, ReadsTheApplicationFromTheUnitName) {
@@ -300,6 +309,10 @@ struct ExecCase {
     std::optional<std::string> program;
 };
 
+void PrintTo(const ExecCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DesktopExecProgram : public ::testing::TestWithParam<ExecCase> {};
 
 TEST_P(DesktopExecProgram, FindsTheProgramItStarts) {
@@ -327,6 +340,10 @@ struct FolderCase {
     const char* home;
     std::vector<std::filesystem::path> expected;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StandardApplicationFolders : public ::testing::TestWithParam<FolderCase> {};
 

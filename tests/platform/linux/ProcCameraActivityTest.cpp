@@ -16,6 +16,11 @@ struct CameraCase {
     bool inUse;
 };
 
+// Failures name the row rather than dump its bytes.
+void PrintTo(const CameraCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProcCameraLook : public ::testing::TestWithParam<CameraCase> {};
 
 TEST_P(ProcCameraLook, SeesAVideoNodeHeldByAnotherProcessOfTheUser) {
