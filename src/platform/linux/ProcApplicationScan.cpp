@@ -60,7 +60,10 @@ std::optional<std::string> ProcApplicationScan::fromSystemdUnit(
 std::optional<std::string> ProcApplicationScan::fromProgram(
     const std::filesystem::path& processFolder) const {
     std::string program;
-    if (const auto exe = ProcTree::executable(processFolder)) {
+    const auto exe = ProcTree::executable(processFolder);
+    // A program run from memory ("/memfd:name") says what it is only in its
+    // short name.
+    if (exe && !exe->starts_with("/memfd:")) {
         program = std::filesystem::path(*exe).filename().string();
     } else {
         // No readable program: a kernel thread (which has no command line),

@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {{.pid = 200, .comm = "ssh-agent"}},
                     {},
                     {"ssh-agent"}},
+        MappingCase{"program_run_from_memory_goes_by_comm",
+                    {{.pid = 200, .exe = "/memfd:runc (deleted)", .comm = "runc"}},
+                    {},
+                    {"runc"}},
         MappingCase{
             "kernel_thread_is_skipped", {{.pid = 2, .comm = "kthreadd", .cmdline = ""}}, {}, {}},
         MappingCase{"process_of_another_user_is_skipped",
