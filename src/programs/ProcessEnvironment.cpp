@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/linux/DesktopEntryIndex.hpp"
 #include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "service/ServiceEndpoint.hpp"
 #include "support/Localization.hpp"
@@ -22,6 +23,8 @@ ProcessEnvironment ProcessEnvironment::read() {
     }
     environment.preferencesFolder =
         JsonFilePreferencesStorage::defaultFolder(variable("XDG_CONFIG_HOME"), variable("HOME"));
+    environment.applicationFolders = DesktopEntryIndex::standardFolders(
+        variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"));
     return environment;
 }
 

@@ -16,6 +16,8 @@ struct ProcessEnvironment {
     std::vector<std::string> localeSettings;
     // $XDG_CONFIG_HOME/corvane, else ~/.config/corvane.
     std::filesystem::path preferencesFolder;
+    // The folders of desktop entries, from XDG_DATA_HOME and XDG_DATA_DIRS.
+    std::vector<std::filesystem::path> applicationFolders;
 
     static ProcessEnvironment read();
 };

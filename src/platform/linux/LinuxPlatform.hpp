@@ -9,6 +9,8 @@
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
 #include "platform/linux/PendingBackends.hpp"
+#include "platform/linux/ProcCameraActivity.hpp"
+#include "platform/linux/ProcRunningApplications.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 
 namespace corvane {
@@ -22,7 +24,10 @@ class LinuxPlatform {
     ApplicationShell& shell_;
 
   public:
-    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
+    // `applicationFolders`: where the desktop entries live, in order of
+    // precedence (DesktopEntryIndex::standardFolders).
+    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode,
+                  std::vector<std::filesystem::path> applicationFolders)
         : loop_(loop),
           clock_(clock),
           shell_(shell),
@@ -33,8 +38,8 @@ class LinuxPlatform {
           http(loop),
           bluetooth(systemBus),
           screen(loop),
-          applications(loop),
-          camera(loop) {}
+          applications(loop, "/proc", std::move(applicationFolders)),
+          camera(loop, "/proc") {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -51,8 +56,8 @@ class LinuxPlatform {
     HeadlessPrompts prompts;
     BluezBluetoothCentral bluetooth;
     PendingScreenSession screen;
-    PendingRunningApplications applications;
-    PendingCameraActivity camera;
+    ProcRunningApplications applications;
+    ProcCameraActivity camera;
     PendingWifiNetwork wifi;
 
     Platform view() {

@@ -3,8 +3,6 @@
 // Stand-ins until the real backends land: every question is answered "unknown".
 // To be removed as each real backend replaces its line in LinuxPlatform.
 
-#include "platform/CameraActivity.hpp"
-#include "platform/RunningApplications.hpp"
 #include "platform/ScreenSession.hpp"
 #include "platform/WifiNetwork.hpp"
 #include "support/RunLoop.hpp"
@@ -31,28 +29,6 @@ class PendingScreenSession final : public ScreenSession {
   private:
     RunLoop& loop_;
     Signal<bool> signal_;
-};
-
-class PendingRunningApplications final : public RunningApplications {
-  public:
-    explicit PendingRunningApplications(RunLoop& loop) : loop_(loop) {}
-    void list(Answer a) override {
-        loop_.post([a] { a({}); });
-    }
-
-  private:
-    RunLoop& loop_;
-};
-
-class PendingCameraActivity final : public CameraActivity {
-  public:
-    explicit PendingCameraActivity(RunLoop& loop) : loop_(loop) {}
-    void isInUse(Answer a) override {
-        loop_.post([a] { a(false); });
-    }
-
-  private:
-    RunLoop& loop_;
 };
 
 class PendingWifiNetwork final : public WifiNetwork {
