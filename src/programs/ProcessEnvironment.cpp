@@ -22,6 +22,7 @@ ProcessEnvironment ProcessEnvironment::read() {
     }
     environment.preferencesFolder =
         JsonFilePreferencesStorage::defaultFolder(variable("XDG_CONFIG_HOME"), variable("HOME"));
+    if (const char* session = variable("XDG_SESSION_ID")) environment.sessionId = session;
     return environment;
 }
 

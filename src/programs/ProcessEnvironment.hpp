@@ -16,6 +16,9 @@ struct ProcessEnvironment {
     std::vector<std::string> localeSettings;
     // $XDG_CONFIG_HOME/corvane, else ~/.config/corvane.
     std::filesystem::path preferencesFolder;
+    // XDG_SESSION_ID, which names the login session when logind cannot tell
+    // it by our pid; none when unset.
+    std::optional<std::string> sessionId;
 
     static ProcessEnvironment read();
 };

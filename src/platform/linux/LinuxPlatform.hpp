@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/Platform.hpp"
 #include "platform/headless/HeadlessPrompts.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
@@ -8,6 +11,7 @@
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
+#include "platform/linux/LogindScreenSession.hpp"
 #include "platform/linux/PendingBackends.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 
@@ -22,7 +26,9 @@ class LinuxPlatform {
     ApplicationShell& shell_;
 
   public:
-    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
+    // `sessionId` is XDG_SESSION_ID as main read it.
+    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode,
+                  std::optional<std::string> sessionId)
         : loop_(loop),
           clock_(clock),
           shell_(shell),
@@ -32,7 +38,7 @@ class LinuxPlatform {
           push(loop),
           http(loop),
           bluetooth(systemBus),
-          screen(loop),
+          screen(systemBus, sessionBus, LogindSession::Facts::ofThisProcess(std::move(sessionId))),
           applications(loop),
           camera(loop) {}
 
@@ -50,7 +56,7 @@ class LinuxPlatform {
     // Until the toolkit layer shows real dialogs.
     HeadlessPrompts prompts;
     BluezBluetoothCentral bluetooth;
-    PendingScreenSession screen;
+    LogindScreenSession screen;
     PendingRunningApplications applications;
     PendingCameraActivity camera;
     PendingWifiNetwork wifi;
