@@ -19,6 +19,10 @@ namespace corvane {
 // from the start; the state found then, and again after a bus or a peer
 // comes back, is the baseline, not an event. Nothing is reported for a
 // source while its bus is gone.
+//
+// The lock service counts as reachable while logind is on the system bus and
+// knows this process's session: without the session there is nothing it
+// could lock for us.
 class LogindScreenSession final : public ScreenSession, private LockStateListener {
   public:
     LogindScreenSession(DBusWorker& systemBus, DBusWorker& sessionBus, LogindSession::Facts facts);
