@@ -136,8 +136,7 @@ void LogindSession::lookUp() {
         return;
     }
     absenceLogged_ = false;
-    session();
-    report(!path_.empty(), path_.empty() ? std::nullopt : hintOf(path_));
+    if (session().empty()) report(false, std::nullopt);
 }
 
 const std::string& LogindSession::session() {
@@ -146,6 +145,9 @@ const std::string& LogindSession::session() {
         path_ = *found;
         noSessionLogged_ = false;
         logLine("LogindSession: sesión de logind -- " + path_);
+        // Found on a request as well as on a lookup: either way its state
+        // now is the baseline.
+        report(true, hintOf(path_));
     } else if (!noSessionLogged_) {
         noSessionLogged_ = true;
         logLine("LogindSession: logind no conoce ninguna sesión de este proceso (pid " +

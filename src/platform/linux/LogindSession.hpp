@@ -62,7 +62,8 @@ class LogindSession final : private DBusClient::Listener {
     void lookUp();
     void forget();
     // The session's path, looked up again while none is known; empty when
-    // there is none (logged once until one is found).
+    // there is none (logged once until one is found). A session found makes
+    // logind reachable, its LockedHint then being the baseline.
     const std::string& session();
     std::optional<std::string> findSession();
     std::optional<bool> hintOf(const std::string& path);

@@ -177,6 +177,21 @@ TEST_F(LogindScreenSessionTest, LogindAppearingLaterIsPickedUp) {
     EXPECT_EQ(lockerCalls("c1", "Lock"), 1);
 }
 
+// A session logind announces nothing about (the user's display session set
+// later) is found by the next request, which makes the service reachable.
+TEST_F(LogindScreenSessionTest, ASessionFoundByARequestMakesTheServiceReachable) {
+    ASSERT_NO_FATAL_FAILURE(desktop_.startLogind());
+    ASSERT_TRUE(addSession("c1", 1));
+    make();
+    ASSERT_TRUE(until([&] { return log_.contains("logind no conoce"); }));
+    EXPECT_FALSE(session_->lockServiceReachable());
+
+    ASSERT_TRUE(desktop("display " + std::to_string(kOurUid) + " c1"));
+    EXPECT_EQ(lock(), std::nullopt);
+    EXPECT_EQ(lockerCalls("c1", "Lock"), 1);
+    EXPECT_TRUE(reachable());
+}
+
 // --- the screensaver as the only source --------------------------------------
 
 struct Saver {
