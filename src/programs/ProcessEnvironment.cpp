@@ -25,6 +25,7 @@ ProcessEnvironment ProcessEnvironment::read() {
         JsonFilePreferencesStorage::defaultFolder(variable("XDG_CONFIG_HOME"), variable("HOME"));
     environment.applicationFolders = DesktopEntryIndex::standardFolders(
         variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"));
+    if (const char* session = variable("XDG_SESSION_ID")) environment.sessionId = session;
     return environment;
 }
 

@@ -18,6 +18,9 @@ struct ProcessEnvironment {
     std::filesystem::path preferencesFolder;
     // The folders of desktop entries, from XDG_DATA_HOME and XDG_DATA_DIRS.
     std::vector<std::filesystem::path> applicationFolders;
+    // XDG_SESSION_ID, which names the login session when logind cannot tell
+    // it by our pid; none when unset.
+    std::optional<std::string> sessionId;
 
     static ProcessEnvironment read();
 };

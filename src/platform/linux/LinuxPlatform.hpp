@@ -1,5 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/Platform.hpp"
 #include "platform/headless/HeadlessPrompts.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
@@ -8,6 +13,7 @@
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
+#include "platform/linux/LogindScreenSession.hpp"
 #include "platform/linux/PendingBackends.hpp"
 #include "platform/linux/ProcCameraActivity.hpp"
 #include "platform/linux/ProcRunningApplications.hpp"
@@ -24,21 +30,30 @@ class LinuxPlatform {
     ApplicationShell& shell_;
 
   public:
-    // `applicationFolders`: where the desktop entries live, in order of
-    // precedence (DesktopEntryIndex::standardFolders).
-    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode,
-                  std::vector<std::filesystem::path> applicationFolders)
+    // What main learnt about this process once, from its environment.
+    struct Options {
+        // A --demo run: its single-instance rule never touches a real run.
+        bool demoMode = false;
+        // Where the desktop entries live, in order of precedence
+        // (DesktopEntryIndex::standardFolders).
+        std::vector<std::filesystem::path> applicationFolders;
+        // XDG_SESSION_ID, for when logind cannot tell our session by pid.
+        std::optional<std::string> sessionId;
+    };
+
+    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, Options options)
         : loop_(loop),
           clock_(clock),
           shell_(shell),
           systemBus(loop, DBusWorker::Bus::system),
           sessionBus(loop, DBusWorker::Bus::session),
-          instances(demoMode),
+          instances(options.demoMode),
           push(loop),
           http(loop),
           bluetooth(systemBus),
-          screen(loop),
-          applications(loop, "/proc", std::move(applicationFolders)),
+          screen(systemBus, sessionBus,
+                 LogindSession::Facts::ofThisProcess(std::move(options.sessionId))),
+          applications(loop, "/proc", std::move(options.applicationFolders)),
           camera(loop, "/proc") {}
 
     // One connection per bus, shared by the backends on it, which are
@@ -55,7 +70,7 @@ class LinuxPlatform {
     // Until the toolkit layer shows real dialogs.
     HeadlessPrompts prompts;
     BluezBluetoothCentral bluetooth;
-    PendingScreenSession screen;
+    LogindScreenSession screen;
     ProcRunningApplications applications;
     ProcCameraActivity camera;
     PendingWifiNetwork wifi;

@@ -5,6 +5,7 @@
 #include "platform/BluetoothCentralContract.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/PrivateBluez.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "proximity/RotatingCode.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
@@ -45,18 +46,8 @@ class BluezWorld {
         }));
         ASSERT_TRUE(peer("rssi " + std::to_string(rssi)));
     }
-    bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            loop_.waitForPosted(50ms);
-        }
-        return true;
-    }
-    void runAWhile() {
-        const auto deadline = std::chrono::steady_clock::now() + 300ms;
-        while (std::chrono::steady_clock::now() < deadline) loop_.waitForPosted(50ms);
-    }
+    bool runUntil(const std::function<bool()>& done) { return testing::runUntil(loop_, done); }
+    void runAWhile() { testing::runFor(loop_, 300ms); }
     bool isCurrentCode(const Bytes& value) const {
         const auto now = std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now());
         return RotatingCode::matches(value, kSecret, now);
