@@ -45,6 +45,8 @@ class BluezWorld {
         }));
         ASSERT_TRUE(peer("rssi " + std::to_string(rssi)));
     }
+    // BlueZ removes the device object of a device it has not heard for a while.
+    void forget() { ASSERT_TRUE(peer("forget")); }
     bool runUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (!done()) {
