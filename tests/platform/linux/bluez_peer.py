@@ -100,8 +100,9 @@ def add_phone(service_uuid, rssi):
 def advertised_data(prop, value):
     payload = dbus.Array([dbus.Byte(value & 0xFF)], signature='y', variant_level=1)
     if prop == 'ManufacturerData':
-        return dbus.Dictionary({dbus.UInt16(0xFFFF): payload}, signature='qv')
-    return dbus.Dictionary({'0000feaa-0000-1000-8000-00805f9b34fb': payload}, signature='sv')
+        return dbus.Dictionary({dbus.UInt16(0xFFFF): payload}, signature='qv', variant_level=1)
+    return dbus.Dictionary({'0000feaa-0000-1000-8000-00805f9b34fb': payload}, signature='sv',
+                           variant_level=1)
 
 
 def set_code(secret, wrong):
@@ -151,7 +152,10 @@ def main(args):
         mock(DEVICE_PATH).UpdateProperties(DEVICE, {'RSSI': dbus.Int16(int(args[1]))})
         return 0
     if command == 'heard-again':
-        mock(DEVICE_PATH).UpdateProperties(DEVICE, {args[1]: advertised_data(args[1], int(args[2]))})
+        # Sent by hand: the mock's UpdateProperties cannot wrap a dictionary.
+        mock(DEVICE_PATH).EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [
+            DEVICE, dbus.Dictionary({args[1]: advertised_data(args[1], int(args[2]))}, signature='sv'),
+            dbus.Array([], signature='s')])
         return 0
     if command == 'forget':
         dbus.Interface(bus().get_object('org.bluez', ADAPTER_PATH),
