@@ -20,8 +20,8 @@ namespace corvane {
 // every advertisement through the smoothing filter, classifies the smoothed
 // value against the two thresholds, declares the phone lost after 30 s of
 // silence (or at once when the radio forgets it) and announces all of it on
-// the notification center. On request it
-// also makes the phone prove itself with its rotating code over GATT.
+// the notification center. On request it also makes the phone prove itself
+// with its rotating code over GATT.
 //
 // Main run loop only, like every callback of the central.
 class BLECentralService final : private BluetoothCentralDelegate {
