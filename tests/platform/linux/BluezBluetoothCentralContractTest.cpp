@@ -46,6 +46,8 @@ class BluezWorld {
         }));
         ASSERT_TRUE(peer("rssi " + std::to_string(rssi)));
     }
+    // BlueZ removes the device object of a device it has not heard for a while.
+    void forget() { ASSERT_TRUE(peer("forget")); }
     bool runUntil(const std::function<bool()>& done) { return testing::runUntil(loop_, done); }
     void runAWhile() { testing::runFor(loop_, 300ms); }
     bool isCurrentCode(const Bytes& value) const {
