@@ -22,6 +22,10 @@ ProcessEnvironment ProcessEnvironment::read() {
     }
     environment.preferencesFolder =
         JsonFilePreferencesStorage::defaultFolder(variable("XDG_CONFIG_HOME"), variable("HOME"));
+    for (auto [name, into] : {std::pair{"XDG_CURRENT_DESKTOP", &environment.desktop.currentDesktop},
+                              std::pair{"PATH", &environment.desktop.searchPath}}) {
+        if (const char* value = variable(name)) *into = value;
+    }
     return environment;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/DesktopEnvironment.hpp"
+
 namespace corvane {
 
 // What the program takes from its environment, read once at start by main()
@@ -16,6 +18,8 @@ struct ProcessEnvironment {
     std::vector<std::string> localeSettings;
     // $XDG_CONFIG_HOME/corvane, else ~/.config/corvane.
     std::filesystem::path preferencesFolder;
+    // XDG_CURRENT_DESKTOP and PATH.
+    DesktopEnvironment desktop;
 
     static ProcessEnvironment read();
 };

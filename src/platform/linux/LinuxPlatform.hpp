@@ -5,9 +5,12 @@
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/DBusWorker.hpp"
+#include "platform/linux/DesktopEnvironment.hpp"
+#include "platform/linux/DetachedProgramLauncher.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
+#include "platform/linux/NetworkManagerWifiNetwork.hpp"
 #include "platform/linux/PendingBackends.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 
@@ -22,7 +25,8 @@ class LinuxPlatform {
     ApplicationShell& shell_;
 
   public:
-    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
+    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode,
+                  DesktopEnvironment desktop)
         : loop_(loop),
           clock_(clock),
           shell_(shell),
@@ -34,7 +38,8 @@ class LinuxPlatform {
           bluetooth(systemBus),
           screen(loop),
           applications(loop),
-          camera(loop) {}
+          camera(loop),
+          wifi(systemBus, std::move(desktop), launcher) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -53,7 +58,8 @@ class LinuxPlatform {
     PendingScreenSession screen;
     PendingRunningApplications applications;
     PendingCameraActivity camera;
-    PendingWifiNetwork wifi;
+    DetachedProgramLauncher launcher;
+    NetworkManagerWifiNetwork wifi;
 
     Platform view() {
         return Platform{loop_,    clock_,  host,      instances, push,         shell_, http,

@@ -6,7 +6,6 @@
 #include "platform/CameraActivity.hpp"
 #include "platform/RunningApplications.hpp"
 #include "platform/ScreenSession.hpp"
-#include "platform/WifiNetwork.hpp"
 #include "support/RunLoop.hpp"
 
 namespace corvane {
@@ -53,21 +52,6 @@ class PendingCameraActivity final : public CameraActivity {
 
   private:
     RunLoop& loop_;
-};
-
-class PendingWifiNetwork final : public WifiNetwork {
-  public:
-    Status status() const override { return {}; }
-    Authorization authorization() const override { return Authorization::authorizedAlways; }
-    bool locationServicesEnabled() const override { return true; }
-    void requestAuthorization() override {}
-    Connection observeAuthorization(AuthorizationObserver o) override {
-        return signal_.connect(std::move(o));
-    }
-    void openPrivacySettings() override {}
-
-  private:
-    Signal<Authorization> signal_;
 };
 
 }  // namespace corvane
