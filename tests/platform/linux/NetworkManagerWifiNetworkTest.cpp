@@ -79,6 +79,11 @@ struct Scenario {
     Status expected;
 };
 
+// The row's name in failures, not its bytes.
+void PrintTo(const Scenario& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class WhichNetwork : public NetworkManagerWifiTest,
                      public ::testing::WithParamInterface<Scenario> {};
 
