@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kLog = "NetworkManagerWifiNetwork: ";
 constexpr const char* kNetworkManager = "org.freedesktop.NetworkManager";
 constexpr const char* kRoot = "/org/freedesktop";
+constexpr const char* kBusDaemon = "org.freedesktop.DBus";
+constexpr const char* kBusDaemonPath = "/org/freedesktop/DBus";
 constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
 constexpr const char* kManager = "org.freedesktop.NetworkManager";
 constexpr const char* kActiveConnection = "org.freedesktop.NetworkManager.Connection.Active";
@@ -71,6 +73,8 @@ NetworkManagerWifiNetwork::NetworkManagerWifiNetwork(DBusWorker& systemBus,
                                                      ProgramLauncher& launcher)
     : desktop_(std::move(desktop)),
       launcher_(launcher),
+      // Only NetworkManager's own signals may change what we believe: a
+      // network taken for a trusted one keeps the screen from locking.
       bus_(systemBus, *this,
            {{std::string("type='signal',sender='") + kNetworkManager + "',interface='" +
                  kDBusProperties + "',member='PropertiesChanged'",
@@ -117,6 +121,7 @@ void NetworkManagerWifiNetwork::busUnavailable(const std::string& reason, bool l
             (lost ? "se perdió la conexión con el bus del sistema" : "sin bus del sistema") +
             "; la red Wi-Fi se considera desconocida -- " + reason);
     mirror_.clear();
+    owner_.clear();
     missingLogged_ = false;
     report();
 }
@@ -124,13 +129,23 @@ void NetworkManagerWifiNetwork::busUnavailable(const std::string& reason, bool l
 void NetworkManagerWifiNetwork::load() {
     std::map<sdbus::ObjectPath, DBusInterfaceMap> objects;
     try {
-        bus_.proxy(kNetworkManager, kRoot)
+        // Asked of the owner by its own name, so that what we read and the
+        // signals we then accept come from one and the same process.
+        owner_.clear();
+        bus_.proxy(kBusDaemon, kBusDaemonPath)
+            .callMethod("GetNameOwner")
+            .onInterface(kBusDaemon)
+            .withTimeout(kCallTimeout)
+            .withArguments(std::string(kNetworkManager))
+            .storeResultsTo(owner_);
+        bus_.proxy(owner_, kRoot)
             .callMethod("GetManagedObjects")
             .onInterface(kDBusObjectManager)
             .withTimeout(kCallTimeout)
             .storeResultsTo(objects);
     } catch (const sdbus::Error& error) {
         mirror_.clear();
+        owner_.clear();
         if (!missingLogged_) {
             missingLogged_ = true;
             logLine(std::string(kLog) +
@@ -151,10 +166,14 @@ void NetworkManagerWifiNetwork::load() {
 }
 
 void NetworkManagerWifiNetwork::onOwnerChanged(sdbus::Message& message) {
+    // Anyone may send us a signal of that name directly; only the bus
+    // itself tells the truth about who owns a name.
+    if (message.getSender() != kBusDaemon) return;
     std::string name, oldOwner, newOwner;
     message >> name >> oldOwner >> newOwner;
     bus_.dropProxies();
     mirror_.clear();
+    owner_.clear();
     if (newOwner.empty()) {
         logLine(std::string(kLog) +
                 "NetworkManager ha salido del bus; la red Wi-Fi se considera desconocida");
@@ -168,6 +187,9 @@ void NetworkManagerWifiNetwork::onSignal(sdbus::Message& message) {
     // Signals of a NetworkManager that has not answered yet (or has left)
     // would describe only part of the picture; the next load reads it whole.
     if (!mirror_.present) return;
+    // A signal sent straight to us by another process passes the match
+    // rules; only the one that owns NetworkManager's name is believed.
+    if (message.getSender() != owner_) return;
     try {
         const std::string member = message.getMemberName();
         if (member == "InterfacesAdded") {

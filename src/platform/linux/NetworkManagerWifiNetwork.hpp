@@ -66,6 +66,8 @@ class NetworkManagerWifiNetwork final : public WifiNetwork, private DBusClient::
     void report();
 
     NetworkManagerMirror mirror_;
+    // NetworkManager's unique name on the bus while it is there.
+    std::string owner_;
     Status reported_;
     bool missingLogged_ = false;
 

@@ -164,6 +164,21 @@ TEST_F(NetworkManagerWifiTest, WithoutSystemBusUnknownAndOneLine) {
     EXPECT_TRUE(sameStatus(wifi->status(), kUnknown)) << wifi->status();
 }
 
+TEST_F(NetworkManagerWifiTest, SignalsFromAnyoneButNetworkManagerAndTheBusAreNotBelieved) {
+    bus.startBus();
+    bus.startNetworkManager();
+    ASSERT_TRUE(networkManagerPeer({"join", "Home"}));
+    wifi = makeBackend();
+    ASSERT_TRUE(comesTo(*wifi, Status{"wlan0", true, "Home"})) << wifi->status();
+
+    ASSERT_TRUE(networkManagerPeer({"spoof", "Trusted"}));
+    testing::pumpFor(loop, 300ms);
+    EXPECT_TRUE(sameStatus(wifi->status(), Status{"wlan0", true, "Home"})) << wifi->status();
+    // NetworkManager itself is still heard.
+    ASSERT_TRUE(networkManagerPeer({"join", "Office"}));
+    EXPECT_TRUE(comesTo(*wifi, Status{"wlan0", true, "Office"})) << wifi->status();
+}
+
 // --- the desktop's network settings ------------------------------------------
 
 TEST_F(NetworkManagerWifiTest, OpensTheDesktopsNetworkSettingsOrSaysItCannot) {

@@ -13,6 +13,9 @@ Runs on the private system bus named by DBUS_SYSTEM_BUS_ADDRESS.
                           becomes primary
   ssid HEX                the access point of wlan0's network is renamed to the
                           raw bytes HEX
+  spoof SSID              from a process that is not NetworkManager, sends every
+                          other connection on the bus a signal renaming wlan0's
+                          access point to SSID and one saying NetworkManager left
   radio on|off [--hardware]
                           Wi-Fi switched in software (or by the hardware switch)
 """
@@ -22,6 +25,7 @@ import time
 import uuid
 
 import dbus
+import dbus.lowlevel
 
 NM = 'org.freedesktop.NetworkManager'
 MOCK = 'org.freedesktop.DBus.Mock'
@@ -94,6 +98,34 @@ def wired():
     set_primary(active)
 
 
+def wlan0_access_point():
+    return str(properties(active_connections('802-11-wireless')[0][0]).Get(ACTIVE,
+                                                                         'SpecificObject'))
+
+
+def spoof(ssid):
+    connection = bus()
+    ours, owner = connection.get_unique_name(), connection.get_name_owner(NM)
+    daemon = dbus.Interface(connection.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus'),
+                            'org.freedesktop.DBus')
+    renamed = dbus.Dictionary({'Ssid': dbus.ByteArray(ssid.encode(), variant_level=1)},
+                              signature='sv')
+    for name in daemon.ListNames():
+        if not name.startswith(':') or name in (ours, owner):
+            continue
+        message = dbus.lowlevel.SignalMessage(wlan0_access_point(), dbus.PROPERTIES_IFACE,
+                                              'PropertiesChanged')
+        message.set_destination(name)
+        message.append(ACCESS_POINT, renamed, dbus.Array([], signature='s'), signature='sa{sv}as')
+        connection.send_message(message)
+        message = dbus.lowlevel.SignalMessage('/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                                              'NameOwnerChanged')
+        message.set_destination(name)
+        message.append(NM, owner, '', signature='sss')
+        connection.send_message(message)
+    connection.flush()
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument('command')
@@ -130,10 +162,11 @@ def main(argv):
     if args.command == 'leave':
         leave(device)
         return 0
+    if args.command == 'spoof':
+        spoof(args.value)
+        return 0
     if args.command == 'ssid':
-        path = str(properties(active_connections('802-11-wireless')[0][0]).Get(ACTIVE,
-                                                                            'SpecificObject'))
-        properties(path).Set(ACCESS_POINT, 'Ssid',
+        properties(wlan0_access_point()).Set(ACCESS_POINT, 'Ssid',
                              dbus.ByteArray(bytes.fromhex(args.value), variant_level=1))
         return 0
     if args.command == 'radio':
