@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -171,7 +172,7 @@ TEST_F(NetworkManagerWifiTest, SignalsFromAnyoneButNetworkManagerAndTheBusAreNot
     wifi = makeBackend();
     ASSERT_TRUE(comesTo(*wifi, Status{"wlan0", true, "Home"})) << wifi->status();
 
-    ASSERT_TRUE(networkManagerPeer({"spoof", "Trusted"}));
+    ASSERT_TRUE(networkManagerPeer({"spoof", "Trusted", "--pid", std::to_string(::getpid())}));
     testing::pumpFor(loop, 300ms);
     EXPECT_TRUE(sameStatus(wifi->status(), Status{"wlan0", true, "Home"})) << wifi->status();
     // NetworkManager itself is still heard.

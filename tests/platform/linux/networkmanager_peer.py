@@ -13,8 +13,8 @@ Runs on the private system bus named by DBUS_SYSTEM_BUS_ADDRESS.
                           becomes primary
   ssid HEX                the access point of wlan0's network is renamed to the
                           raw bytes HEX
-  spoof SSID              from a process that is not NetworkManager, sends every
-                          other connection on the bus a signal renaming wlan0's
+  spoof SSID --pid P      from a process that is not NetworkManager, sends each
+                          connection of process P a signal renaming wlan0's
                           access point to SSID and one saying NetworkManager left
   radio on|off [--hardware]
                           Wi-Fi switched in software (or by the hardware switch)
@@ -103,15 +103,15 @@ def wlan0_access_point():
                                                                          'SpecificObject'))
 
 
-def spoof(ssid):
+def spoof(ssid, pid):
     connection = bus()
-    ours, owner = connection.get_unique_name(), connection.get_name_owner(NM)
+    owner = connection.get_name_owner(NM)
     daemon = dbus.Interface(connection.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus'),
                             'org.freedesktop.DBus')
     renamed = dbus.Dictionary({'Ssid': dbus.ByteArray(ssid.encode(), variant_level=1)},
                               signature='sv')
     for name in daemon.ListNames():
-        if not name.startswith(':') or name in (ours, owner):
+        if not name.startswith(':') or daemon.GetConnectionUnixProcessID(name) != pid:
             continue
         message = dbus.lowlevel.SignalMessage(wlan0_access_point(), dbus.PROPERTIES_IFACE,
                                               'PropertiesChanged')
@@ -134,6 +134,7 @@ def main(argv):
     parser.add_argument('--secondary', action='store_true')
     parser.add_argument('--activating', action='store_true')
     parser.add_argument('--hardware', action='store_true')
+    parser.add_argument('--pid', type=int)
     args = parser.parse_args(argv)
     device = DEVICES + args.device
     if args.command == 'wait':
@@ -163,7 +164,7 @@ def main(argv):
         leave(device)
         return 0
     if args.command == 'spoof':
-        spoof(args.value)
+        spoof(args.value, args.pid)
         return 0
     if args.command == 'ssid':
         properties(wlan0_access_point()).Set(ACCESS_POINT, 'Ssid',
