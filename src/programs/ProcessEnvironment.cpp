@@ -26,6 +26,10 @@ ProcessEnvironment ProcessEnvironment::read() {
     environment.applicationFolders = DesktopEntryIndex::standardFolders(
         variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"));
     if (const char* session = variable("XDG_SESSION_ID")) environment.sessionId = session;
+    for (auto [name, into] : {std::pair{"XDG_CURRENT_DESKTOP", &environment.desktop.currentDesktop},
+                              std::pair{"PATH", &environment.desktop.searchPath}}) {
+        if (const char* value = variable(name)) *into = value;
+    }
     return environment;
 }
 

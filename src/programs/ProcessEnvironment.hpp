@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/DesktopEnvironment.hpp"
+
 namespace corvane {
 
 // What the program takes from its environment, read once at start by main()
@@ -21,6 +23,8 @@ struct ProcessEnvironment {
     // XDG_SESSION_ID, which names the login session when logind cannot tell
     // it by our pid; none when unset.
     std::optional<std::string> sessionId;
+    // XDG_CURRENT_DESKTOP and PATH.
+    DesktopEnvironment desktop;
 
     static ProcessEnvironment read();
 };

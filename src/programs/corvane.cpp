@@ -25,7 +25,8 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
     corvane::LinuxPlatform linux(loop, clock, shell,
                                  {.demoMode = false,
                                   .applicationFolders = environment.applicationFolders,
-                                  .sessionId = environment.sessionId});
+                                  .sessionId = environment.sessionId,
+                                  .desktop = environment.desktop});
     corvane::JsonFilePreferencesStorage storage(environment.preferencesFolder);
     corvane::PreferencesStore preferences(storage);
     corvane::Application app(linux.view(), preferences,

@@ -10,11 +10,13 @@
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/DBusWorker.hpp"
+#include "platform/linux/DesktopEnvironment.hpp"
+#include "platform/linux/DetachedProgramLauncher.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
 #include "platform/linux/LogindScreenSession.hpp"
-#include "platform/linux/PendingBackends.hpp"
+#include "platform/linux/NetworkManagerWifiNetwork.hpp"
 #include "platform/linux/ProcCameraActivity.hpp"
 #include "platform/linux/ProcRunningApplications.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
@@ -39,6 +41,8 @@ class LinuxPlatform {
         std::vector<std::filesystem::path> applicationFolders;
         // XDG_SESSION_ID, for when logind cannot tell our session by pid.
         std::optional<std::string> sessionId;
+        // XDG_CURRENT_DESKTOP and PATH, for opening the network settings.
+        DesktopEnvironment desktop;
     };
 
     LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, Options options)
@@ -54,7 +58,8 @@ class LinuxPlatform {
           screen(systemBus, sessionBus,
                  LogindSession::Facts::ofThisProcess(std::move(options.sessionId))),
           applications(loop, "/proc", std::move(options.applicationFolders)),
-          camera(loop, "/proc") {}
+          camera(loop, "/proc"),
+          wifi(systemBus, std::move(options.desktop), launcher) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -73,7 +78,8 @@ class LinuxPlatform {
     LogindScreenSession screen;
     ProcRunningApplications applications;
     ProcCameraActivity camera;
-    PendingWifiNetwork wifi;
+    DetachedProgramLauncher launcher;
+    NetworkManagerWifiNetwork wifi;
 
     Platform view() {
         return Platform{loop_,    clock_,  host,      instances, push,         shell_, http,
