@@ -57,6 +57,10 @@ const ReportRow kReportRows[] = {
      {{"mac_device_id", 3}, {"success", false}, {"reason", "wrong_confirmation_password"}}},
 };
 
+void PrintTo(const ReportRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class DeviceReportsTest : public ServiceFixture, public ::testing::WithParamInterface<ReportRow> {
   protected:
     DeviceRecord record{defaults};

@@ -156,6 +156,10 @@ const StampRow kStampRows[] = {
      {"t", "t", "<none>", "<none>"}},
 };
 
+void PrintTo(const StampRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StampRulesTest : public ::testing::TestWithParam<StampRow> {};
 
 TEST_P(StampRulesTest, RecognisesEachRequestOnceAndStoresItFirst) {
