@@ -36,9 +36,8 @@ class SystemIdentity;
 // object the rest of the application asks about it: registration, the
 // configuration poll with its cache, the behaviour flags, the account's
 // phones, the thresholds upload, the trusted-network records, the owner's
-// remote requests and the reports to the service. Each of
-// those is a small class of its own; this one builds them, joins them and
-// passes calls on.
+// remote requests and the reports to the service. Each of those is a small
+// class of its own; this one builds them, joins them and passes calls on.
 //
 // Each configuration reply reaches, in this order: the thresholds stamp,
 // the flags, the remote requests, the consumers given at construction, then
