@@ -15,6 +15,7 @@
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"
 #include "service/NoPushTokenSender.hpp"
+#include "service/NoRemoteRequestTarget.hpp"
 #include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
 #include "support/PreferencesStore.hpp"
@@ -79,6 +80,8 @@ private:
     CloseProtectionGate closeProtection_;
     // Until the status reports join: the push token stays pending.
     NoPushTokenSender pushToken_;
+    // Until auto-lock joins: a remote lock is remembered and logged only.
+    NoRemoteRequestTarget remoteRequests_;
     MacDeviceConfigService configService_;
     MacDeviceConfigSync configSync_{configService_};
     AuthService auth_;
