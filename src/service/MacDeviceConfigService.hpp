@@ -158,6 +158,9 @@ public:
     }
     void addTrustedNetwork(const std::string& ssid) { trustedNetworks_.add(ssid); }
     void deleteTrustedNetwork(const std::string& ssid) { trustedNetworks_.remove(ssid); }
+    // The records themselves, for the trusted-network settings that keep
+    // the local list.
+    TrustedNetworksClient& trustedNetworkRecords() { return trustedNetworks_; }
 
 private:
     std::vector<ConfigurationConsumer*> consumersInOrder(
