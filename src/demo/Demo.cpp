@@ -84,32 +84,50 @@ bool signUp(DemoWorld& w) {
     return true;
 }
 
+// What the phone app holds once paired: its session with the service, the
+// desktop it paired with and the pair's shared secret.
+struct PairedPhone {
+    std::string token;
+    std::int64_t desktopId = 0;
+    std::string sharedSecret;
+};
+
 // The phone app logs into the same account, picks this desktop from the
-// account's list and pairs with it; it leaves with the pair's shared secret.
-std::optional<std::string> pairPhone(server::InProcessService& phoneSide) {
-    const std::string token = phoneSide.phoneLogin(kOwnerEmail, kOwnerPassword);
-    if (token.empty()) return std::nullopt;
+// account's list and pairs with it.
+std::optional<PairedPhone> pairPhone(server::InProcessService& phoneSide) {
+    PairedPhone paired;
+    paired.token = phoneSide.phoneLogin(kOwnerEmail, kOwnerPassword);
+    if (paired.token.empty()) return std::nullopt;
     phoneSide.call("POST", "/mobile/register_device",
                    {{"ble_peripheral_uuid", kPhoneServiceUUID},
                     {"platform", "ios"},
                     {"device_model", "iPhone15,2"}},
-                   token);
-    const auto listed = phoneSide.call("GET", "/mobile/desktops", nullptr, token);
+                   paired.token);
+    const auto listed = phoneSide.call("GET", "/mobile/desktops", nullptr, paired.token);
     if (!listed.is_object() || !listed.contains("desktops") || listed["desktops"].empty())
         return std::nullopt;
-    const auto desktop = listed["desktops"][0].value("id", std::int64_t{0});
+    paired.desktopId = listed["desktops"][0].value("id", std::int64_t{0});
     const auto reply = phoneSide.call("POST", "/mobile/register_device",
                                       {{"ble_peripheral_uuid", kPhoneServiceUUID},
                                        {"platform", "ios"},
                                        {"device_model", "iPhone15,2"},
-                                       {"pair_with_mac_device_id", desktop}},
-                                      token);
+                                       {"pair_with_mac_device_id", paired.desktopId}},
+                                      paired.token);
     if (!reply.is_object() || !reply.contains("desktops")) return std::nullopt;
-    for (const auto& paired : reply["desktops"]) {
-        const std::string secret = paired.value("shared_secret", "");
-        if (!secret.empty()) return secret;
+    for (const auto& desktop : reply["desktops"]) {
+        paired.sharedSecret = desktop.value("shared_secret", "");
+        if (!paired.sharedSecret.empty()) return paired;
     }
     return std::nullopt;
+}
+
+// The lock status the phone app sees for this desktop.
+std::string lockStatusSeenByPhone(server::InProcessService& phoneSide, const PairedPhone& phone) {
+    const auto reply = phoneSide.call(
+        "GET", "/mobile/desktop_status?mac_device_id=" + std::to_string(phone.desktopId), nullptr,
+        phone.token);
+    if (!reply.is_object() || !reply.contains("desktop")) return "?";
+    return reply["desktop"].value("lock_status", "?");
 }
 
 // The next polls name the phone: the radio starts scanning for it.
@@ -125,6 +143,21 @@ bool awaitTarget(DemoWorld& w, const BluetoothUuid& phone) {
         w.advance(seconds(0.5));
     }
     return true;
+}
+
+// Plays `script` on the phone and follows it, logging what the phone does.
+void walk(DemoWorld& w, SimPhone& phone, RssiScript script) {
+    const Duration length = script.totalLength();
+    phone.play(std::move(script), seconds(0.5));
+    std::string lastLabel;
+    const MonoTime start = w.loop.now();
+    while (w.loop.now() - start < length) {
+        if (const auto* segment = phone.currentSegment(); segment && segment->label != lastLabel) {
+            lastLabel = segment->label;
+            logLine("Demo: el teléfono está " + lastLabel);
+        }
+        w.advance(seconds(0.5));
+    }
 }
 
 }  // namespace
@@ -168,14 +201,15 @@ int Demo::run() {
         logLine(line);
     });
 
-    const auto sharedSecret = pairPhone(service.phoneSide());
-    if (!sharedSecret) {
+    const auto paired = pairPhone(service.phoneSide());
+    if (!paired) {
         logLine("Demo: el teléfono simulado no pudo emparejarse con el servicio");
         return 1;
     }
     logLine("Demo: teléfono simulado registrado y emparejado con este equipo");
     const BluetoothUuid phoneService = *BluetoothUuid::parse(kPhoneServiceUUID);
-    SimPhone phone(w.sim.bluetooth, w.loop, w.loop, "demo-phone", phoneService, *sharedSecret);
+    SimPhone phone(w.sim.bluetooth, w.loop, w.loop, "demo-phone", phoneService,
+                   paired->sharedSecret);
     if (!awaitTarget(w, phoneService)) {
         logLine("Demo: la configuración del servicio no llegó");
         return 1;
@@ -197,19 +231,59 @@ int Demo::run() {
                    : "Demo: verificación fallida -- " +
                          std::string(n.payload.stringValue(payload::reason).value_or("")));
     });
+    auto screen = w.sim.screen.observeLockState([](bool locked) {
+        logLine(locked ? "Demo: la sesión simulada muestra la pantalla de bloqueo"
+                       : "Demo: la sesión simulada vuelve al escritorio");
+    });
+    server::InProcessService& phoneSide = service.phoneSide();
+    const auto statusSeenByPhone = [&] {
+        logLine("Demo: el teléfono ve el equipo -- " + lockStatusSeenByPhone(phoneSide, *paired));
+    };
 
-    RssiScript script = RssiScript::walkAwayAndBack();
-    const Duration walkLength = script.totalLength();
-    phone.play(std::move(script), seconds(0.5));
-    std::string lastLabel;
-    const MonoTime walkStart = w.loop.now();
-    while (w.loop.now() - walkStart < walkLength) {
-        if (const auto* segment = phone.currentSegment(); segment && segment->label != lastLabel) {
-            lastLabel = segment->label;
-            logLine("Demo: el teléfono está " + lastLabel);
+    // 1. The owner walks away: countdown, lock, and the service told.
+    walk(w, phone, RssiScript::walkAwayAndBack());
+    if (w.sim.screen.lockRequests != 1 || !w.sim.screen.locked) {
+        logLine("Demo: la pantalla no se bloqueó al alejarse el teléfono");
+        return 1;
+    }
+    statusSeenByPhone();
+    // Unlocking on return is not part of this build: the owner types her
+    // password on the lock screen herself.
+    logLine("Demo: la dueña desbloquea la pantalla con su contraseña");
+    w.sim.screen.userUnlocks();
+    w.advance(seconds(0.5));
+    statusSeenByPhone();
+
+    // 2. A step away and straight back: the countdown starts and is called off.
+    walk(w, phone, RssiScript::stepAwayAndBack());
+    if (w.sim.screen.lockRequests != 1) {
+        logLine("Demo: no se pudo -- un paso fuera bloqueó la pantalla");
+        return 1;
+    }
+    logLine("Demo: de vuelta a tiempo -- cuenta atrás cancelada, la pantalla sigue desbloqueada");
+
+    // 3. The owner locks the desk from the phone, through the service.
+    phone.play(RssiScript().hold(30, -50, 3, "en el escritorio"), seconds(0.5));
+    phoneSide.call("POST", "/mobile/request_lock", {{"mac_device_id", paired->desktopId}},
+                   paired->token);
+    logLine("Demo: el teléfono pide un bloqueo remoto a través del servicio");
+    const MonoTime asked = w.loop.now();
+    while (w.sim.screen.lockRequests < 2) {
+        if (w.loop.now() - asked > seconds(10)) {
+            logLine("Demo: el bloqueo remoto no llegó");
+            return 1;
         }
         w.advance(seconds(0.5));
     }
+    w.advance(seconds(0.5));
+    statusSeenByPhone();
+    w.advance(seconds(10));
+    if (w.sim.screen.lockRequests != 2) {
+        logLine("Demo: no se pudo -- la misma petición remota bloqueó dos veces");
+        return 1;
+    }
+    logLine("Demo: la misma petición, vista en tres sondeos más, no se repite");
+    phone.stop();
     logLine("Demo: fin");
     return 0;
 }

@@ -41,6 +41,15 @@ RssiScript RssiScript::walkAwayAndBack(std::uint32_t seed) {
     return script;
 }
 
+RssiScript RssiScript::stepAwayAndBack(std::uint32_t seed) {
+    RssiScript script(seed);
+    script.hold(6, -52, 3, "en el escritorio");
+    script.hold(3, -70, 3, "saliendo de la habitación");
+    script.hold(2, -86, 3, "en el pasillo");
+    script.hold(6, -50, 3, "de vuelta en el escritorio");
+    return script;
+}
+
 Duration RssiScript::totalLength() const {
     Duration total{};
     for (const auto& s : segments_) total += s.length;

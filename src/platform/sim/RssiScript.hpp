@@ -36,6 +36,8 @@ public:
     // Walks away from the desk and comes back: near, walking off, gone,
     // walking back, near again.
     static RssiScript walkAwayAndBack(std::uint32_t seed = 7);
+    // Steps out of the room for a moment and comes straight back.
+    static RssiScript stepAwayAndBack(std::uint32_t seed = 11);
 
     // The segment active `elapsed` after the start; none past the end.
     const Segment* segmentAt(Duration elapsed) const;
