@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Runs the real corvane program against its real peers and watches it work.
 
-Peers, all private to this run: a dbus-daemon standing in for the system bus
-with python3-dbusmock's BlueZ template behind it (one adapter), and
+Peers, all private to this run: a dbus-daemon standing in for the system and
+session buses with python3-dbusmock's BlueZ template (one adapter) and logind
+template (one graphical session of this user, found by pid) behind it, and
 corvane-service on loopback with a database file in a temporary folder.
 
 The run, each stage a check that stops it with a readable message:
@@ -13,7 +14,11 @@ The run, each stage a check that stops it with a readable message:
      configuration poll hands it to the Bluetooth backend, which sets the
      adapter's discovery filter to the phone's service and starts discovery;
   3. the phone is heard near, then far: corvane logs near, then away;
-  4. SIGTERM ends corvane cleanly, and neither its output nor the files it
+  4. the countdown runs out and corvane calls Lock on the session; this script,
+     playing the desktop's locker, sets LockedHint, and the service then holds
+     "locked" for the desktop; unlocked again, it holds "unlocked";
+  5. a lock requested from the phone through the service calls Lock once more;
+  6. SIGTERM ends corvane cleanly, and neither its output nor the files it
      wrote carry the shared secret (output only, for now), the password or the token.
 Every child is ended on the way out, whatever happened.
 """
@@ -43,6 +48,11 @@ MOCK = 'org.freedesktop.DBus.Mock'
 DEVICE = 'org.bluez.Device1'
 ADAPTER_PATH = '/org/bluez/hci0'
 PHONE_ADDRESS = 'AA:BB:CC:DD:EE:02'
+LOGIN1 = 'org.freedesktop.login1'
+LOGIN1_PATH = '/org/freedesktop/login1'
+LOGIN1_MANAGER = 'org.freedesktop.login1.Manager'
+LOGIN1_SESSION = 'org.freedesktop.login1.Session'
+MIN_LOCK_INTERVAL = 5.0  # corvane makes at most one lock attempt in this time
 
 
 class Failure(Exception):
@@ -92,12 +102,17 @@ class Output:
         with self.changed:
             return '\n'.join(self.lines)
 
-    def wait_for(self, pattern, what, timeout=DEADLINE):
+    def mark(self):
+        """Where the lines printed from now on start, for wait_for's `since`."""
+        with self.changed:
+            return len(self.lines)
+
+    def wait_for(self, pattern, what, timeout=DEADLINE, since=0):
         regex = re.compile(pattern)
         end = time.monotonic() + timeout
         with self.changed:
             while True:
-                for line in self.lines:
+                for line in self.lines[since:]:
                     found = regex.search(line)
                     if found:
                         return found
@@ -215,6 +230,38 @@ class Bluez:
         return [(float(stamp), args) for stamp, args in self.mock(ADAPTER_PATH).GetMethodCalls(method)]
 
 
+class Logind:
+    """logind on the private bus: one active session of this user, which
+    GetSessionByPID names as a real desktop's logind does. The script plays
+    the desktop's locker by setting LockedHint itself."""
+
+    def __init__(self, address):
+        self.bus = dbus.bus.BusConnection(address)
+        self.session_path = None
+
+    def owned(self):
+        try:
+            return self.bus.name_has_owner(LOGIN1)
+        except dbus.exceptions.DBusException:
+            return False
+
+    def mock(self, path):
+        return dbus.Interface(self.bus.get_object(LOGIN1, path), MOCK)
+
+    def add_session(self):
+        manager = self.mock(LOGIN1_PATH)
+        self.session_path = str(manager.AddSession('e2e', 'seat0', dbus.UInt32(os.getuid()), 'e2e', True))
+        manager.AddMethod(LOGIN1_MANAGER, 'GetSessionByPID', 'u', 'o',
+                          'ret = dbus.ObjectPath("%s")' % self.session_path)
+
+    def lock_calls(self):
+        return [float(stamp) for stamp, _ in self.mock(self.session_path).GetMethodCalls('Lock')]
+
+    def set_locked_hint(self, locked):
+        session = dbus.Interface(self.bus.get_object(LOGIN1, self.session_path), LOGIN1_SESSION)
+        session.SetLockedHint(dbus.Boolean(locked))
+
+
 def machine_id():
     try:
         with open('/etc/machine-id') as f:
@@ -263,6 +310,10 @@ def run(arguments, children, work):
     bluez = Bluez(bus_address)
     wait_until(bluez.owned, 'org.bluez appearing on the private bus')
     bluez.add_adapter()
+    children.start([sys.executable, '-m', 'dbusmock', '--system', '--template', 'logind'], mock_env)
+    logind = Logind(bus_address)
+    wait_until(logind.owned, 'org.freedesktop.login1 appearing on the private bus')
+    logind.add_session()
 
     db_path = os.path.join(work, 'service.db')
     service_process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
@@ -326,20 +377,53 @@ def run(arguments, children, work):
     near_rssi = int(unlock) + 5
     phone_path = bluez.add_phone(phone_uuid, near_rssi)
     corvane.wait_for(r'BLECentralService: proximidad -- near', 'the phone heard near (RSSI %d)' % near_rssi)
-    far_rssi = int(lock) - 30
-    end = time.monotonic() + DEADLINE
-    away = re.compile(r'BLECentralService: proximidad -- away')
-    # Each report is one sighting; a jump this large is believed only once repeated.
-    while not any(away.search(line) for line in list(corvane.lines)):
-        if time.monotonic() >= end:
-            raise Failure('corvane did not log away within %.0f s of RSSI %d\n%s' %
-                          (DEADLINE, far_rssi, corvane.tail()))
-        bluez.set_rssi(phone_path, far_rssi)
-        far_rssi = far_rssi - 1 if far_rssi % 2 else far_rssi + 1
-        time.sleep(0.3)
+    def move_phone(rssi, state):
+        """Reports RSSI around `rssi` until corvane logs `state`. Each report is
+        one sighting; a jump this large is believed only once repeated."""
+        since = corvane.mark()
+        logged = re.compile(r'BLECentralService: proximidad -- ' + state)
+        end = time.monotonic() + DEADLINE
+        while not any(logged.search(line) for line in list(corvane.lines)[since:]):
+            if time.monotonic() >= end:
+                raise Failure('corvane did not log %s within %.0f s of RSSI %d\n%s' %
+                              (state, DEADLINE, rssi, corvane.tail()))
+            bluez.set_rssi(phone_path, rssi)
+            rssi = rssi - 1 if rssi % 2 else rssi + 1
+            time.sleep(0.3)
+
+    move_phone(int(lock) - 30, 'away')
     print('ok 3: near, then away, logged')
 
-    # 4. A clean end, and nothing secret printed.
+    # 4. The countdown runs out: the session is asked to lock. The locker
+    # shows its lock screen and says so; the service learns it.
+    def lock_status():
+        reply = service.call('GET', '/mobile/desktop_status?mac_device_id=%d' % desktop_id, token=token)
+        return reply['desktop'].get('lock_status')
+
+    first_lock = wait_until(lambda: logind.lock_calls(), 'Lock called on the session %s' % logind.session_path)
+    corvane.wait_for(r'AutoLockController: bloqueo enviado correctamente', 'the lock logged as sent')
+    logind.set_locked_hint(True)
+    wait_until(lambda: lock_status() == 'locked', 'the service holding "locked" for the desktop')
+    # The owner comes back and unlocks by hand (unlocking on return is not
+    # part of this build); the phone is near again first, so nothing arms.
+    move_phone(near_rssi, 'near')
+    logind.set_locked_hint(False)
+    wait_until(lambda: lock_status() == 'unlocked', 'the service holding "unlocked" again')
+    print('ok 4: walked away, the session locked after the countdown, the service told')
+
+    # 5. The owner locks the desk from the phone.
+    wait_until(lambda: time.time() >= first_lock[0] + MIN_LOCK_INTERVAL + 0.5,
+               'the minimum interval between lock attempts', timeout=2 * MIN_LOCK_INTERVAL)
+    service.call('POST', '/mobile/request_lock', {'mac_device_id': desktop_id}, token=token)
+    wait_until(lambda: len(logind.lock_calls()) == 2, 'Lock called for the remote request',
+               timeout=2 * DEADLINE)
+    # The same request is seen on later polls and must not lock again.
+    time.sleep(7)
+    if len(logind.lock_calls()) != 2:
+        raise Failure('the remote lock ran %d times\n%s' % (len(logind.lock_calls()) - 1, corvane.tail()))
+    print('ok 5: a lock requested from the phone locked the session once')
+
+    # 6. A clean end, and nothing secret printed.
     corvane_process.send_signal(signal.SIGTERM)
     try:
         status = corvane_process.wait(timeout=10)
@@ -372,7 +456,7 @@ def run(arguments, children, work):
                     found = stored_leaks(f.read().decode('utf-8', 'replace'))
                 if found:
                     LATER.append('corvane wrote %s to %s' % (', '.join(found), os.path.relpath(path, work)))
-    print('ok 4: clean exit on SIGTERM; no secret in its output')
+    print('ok 6: clean exit on SIGTERM; no secret in its output')
 
 
 def main():
