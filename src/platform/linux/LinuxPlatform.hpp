@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxSystemIdentity.hpp"
 #include "platform/linux/PendingBackends.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
 
 namespace corvane {
 
@@ -34,7 +35,8 @@ class LinuxPlatform {
           bluetooth(systemBus),
           screen(loop),
           applications(loop),
-          camera(loop) {}
+          camera(loop),
+          keychain(loop) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -54,10 +56,11 @@ class LinuxPlatform {
     PendingRunningApplications applications;
     PendingCameraActivity camera;
     PendingWifiNetwork wifi;
+    SecretServiceKeychain keychain;
 
     Platform view() {
-        return Platform{loop_,    clock_,  host,      instances, push,         shell_, http,
-                        identity, prompts, bluetooth, screen,    applications, camera, wifi};
+        return Platform{loop_,   clock_,    host,   instances,    push,   shell_, http,    identity,
+                        prompts, bluetooth, screen, applications, camera, wifi,   keychain};
     }
 };
 

@@ -8,6 +8,7 @@
 #include "proximity/RotatingCode.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
+#include "testing/RealTimeWaits.hpp"
 
 namespace corvane {
 namespace {
@@ -46,17 +47,9 @@ class BluezWorld {
         ASSERT_TRUE(peer("rssi " + std::to_string(rssi)));
     }
     bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            loop_.waitForPosted(50ms);
-        }
-        return true;
+        return testing::runUntilInRealTime(loop_, done, 5s);
     }
-    void runAWhile() {
-        const auto deadline = std::chrono::steady_clock::now() + 300ms;
-        while (std::chrono::steady_clock::now() < deadline) loop_.waitForPosted(50ms);
-    }
+    void runAWhile() { testing::runForInRealTime(loop_, 300ms); }
     bool isCurrentCode(const Bytes& value) const {
         const auto now = std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now());
         return RotatingCode::matches(value, kSecret, now);
