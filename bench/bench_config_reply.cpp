@@ -1,6 +1,7 @@
 // One configuration poll of the steady state: the request built, the reply
 // (a typical configuration, unchanged since the last poll) parsed, checked
-// member by member, compared with the cache and handed to the central.
+// member by member, compared with the cache and with the remote requests
+// already handled, and handed to the central.
 // Goal: at most 200 µs of CPU per reply, and nothing written to disk.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoCloseProtectionPassword.hpp"
 #include "service/NoPushTokenSender.hpp"
+#include "service/NoRemoteRequestTarget.hpp"
 #include "service/ProximityTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/MemoryPreferencesStorage.hpp"
@@ -59,8 +61,9 @@ void BM_SteadyConfigPoll(benchmark::State& state) {
     CountingTarget target;
     NoPushTokenSender pushToken;
     ServiceClient client(http, ServiceEndpoint("https://service.test/api/v1"));
+    NoRemoteRequestTarget remoteRequests;
     MacDeviceConfigService config({client, defaults, notifications, loop, identity, prompts, l10n,
-                                   gate, target, pushToken});
+                                   gate, target, pushToken, remoteRequests});
     config.fetchConfig();  // the first reply fills the cache
     loop.runUntilIdle();
     const auto writes = defaults.writeCount();

@@ -28,7 +28,8 @@ ClientHarness::ClientHarness(std::string_view replyBody)
     : defaults(storage, "preferences"),
       gate(closeProtection, prompts, english()),
       config(MacDeviceConfigService::Collaborators{client, defaults, notifications, loop, identity,
-                                                   prompts, english(), gate, target, noPushToken}),
+                                                   prompts, english(), gate, target, noPushToken,
+                                                   remoteRequests}),
       auth(client, defaults, english(), config) {
     http.responder = [body = std::string(replyBody)](const HttpRequest&) {
         return HttpResult(HttpResponse{200, body});

@@ -16,6 +16,7 @@
 #include "service/NoCloseProtectionPassword.hpp"
 #include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
+#include "service/RemoteRequestTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/Log.hpp"
 #include "support/MemoryPreferencesStorage.hpp"
@@ -33,6 +34,13 @@ class CheckingTarget final : public ProximityTarget {
     void setThresholds(double lock, double unlock) override;
     void stopScanning() override {}
     void resumeScanning() override {}
+};
+
+// Counts the remote locks carried out.
+class CountingRemoteRequests final : public RemoteRequestTarget {
+  public:
+    int locks = 0;
+    void lockNow() override { ++locks; }
 };
 
 // The client's services on virtual time, fresh in-memory preferences each input, and a
@@ -61,6 +69,7 @@ class ClientHarness {
     NoCloseProtectionPassword closeProtection;
     CheckingTarget target;
     NoPushTokenSender noPushToken;
+    CountingRemoteRequests remoteRequests;
     ServiceClient client{http, ServiceEndpoint("https://service.test/api/v1")};
     CloseProtectionGate gate;
     MacDeviceConfigService config;

@@ -13,21 +13,33 @@ Application::Application(Platform platform, PreferencesStore& preferences,
       closeProtection_(closeProtectionPassword_, platform.prompts, localization_),
       configService_(MacDeviceConfigService::Collaborators{
           serviceClient_, preferences.standard(), notifications_, platform.loop, platform.identity,
-          platform.prompts, localization_, closeProtection_, proximityTarget_, pushToken_}),
+          platform.prompts, localization_, closeProtection_, proximityTarget_, pushToken_,
+          remoteRequests_}),
+      autoLockSettings_(preferences.standard()),
+      trustedNetworks_(preferences.standard(), platform.wifi,
+                       configService_.trustedNetworkRecords(), platform.loop),
+      countdown_(platform.loop, platform.clock, countdownView_),
+      sessionLock_(platform.screen,
+                   [this](std::string_view status) { configService_.reportStatus(status); }),
+      autoLock_(AutoLockController::Collaborators{
+          notifications_, platform.loop, platform.clock, platform.screen, platform.applications,
+          platform.camera, autoLockSettings_, countdown_, sessionLock_, trustedNetworks_,
+          [this] { return configService_.cachedSupervisionEnabled(); }}),
       auth_(serviceClient_, preferences.standard(), localization_, configService_),
       lifecycle_(preferences.standard(), platform.host, startSequence(), configSync_),
       delegate_(AppDelegate::Collaborators{platform.instances, platform.shell, platform.push,
                                            lifecycle_, preferences.standard(), configSync_}) {
     delegate_.targetType = kTargetType;
-    platform_.shell.setTerminationPolicy([this] {
-        return delegate_.applicationShouldTerminate() == TerminateReply::terminateNow;
-    });
+    platform_.shell.setTerminationPolicy(
+        [this] { return delegate_.applicationShouldTerminate() == TerminateReply::terminateNow; });
 }
 
 StartList Application::startSequence() {
     return {
         {[this](const std::string&) { configService_.start(); }},
+        {[this](const std::string&) { autoLock_.start(); }},
         {[this](const std::string&) { returnVerification_.start(); }},
+        {[this](const std::string&) { sessionLock_.start(); }},
     };
 }
 

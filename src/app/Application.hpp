@@ -6,8 +6,15 @@
 #include "app/AppLifecycleController.hpp"
 #include "app/BLECentralTarget.hpp"
 #include "app/MacDeviceConfigSync.hpp"
+#include "app/RemoteLockTarget.hpp"
 #include "app/StartList.hpp"
 #include "events/NotificationCenter.hpp"
+#include "lock/AutoLockController.hpp"
+#include "lock/AutoLockSettings.hpp"
+#include "lock/LockCountdownHUDController.hpp"
+#include "lock/LoggingLockCountdownView.hpp"
+#include "lock/SessionLockObserver.hpp"
+#include "lock/TrustedNetworkSettings.hpp"
 #include "platform/Platform.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "service/AuthService.hpp"
@@ -30,7 +37,7 @@ namespace corvane {
 // Adding a subsystem: its folder, its member below (after what it needs)
 // and its entry in startSequence() when it starts with the login.
 class Application {
-public:
+  public:
     static constexpr const char* kTargetType = "pro";
 
     // The service's base URL comes from the build or CORVANE_SERVICE_URL
@@ -58,7 +65,7 @@ public:
     const Localization& localization() const { return localization_; }
     AppDelegate& delegate() { return delegate_; }
 
-private:
+  private:
     // The subsystems that start once a user is logged in, in their order:
     // configuration sync, auto-lock, auto-unlock, tamper signals, the system
     // monitor, peripheral batteries, the session lock observer, intrusion
@@ -79,8 +86,18 @@ private:
     CloseProtectionGate closeProtection_;
     // Until the status reports join: the push token stays pending.
     NoPushTokenSender pushToken_;
+    // Carried out by the auto-lock controller, built further down once the
+    // configuration it reads exists; nothing calls it before the poll runs.
+    RemoteLockTarget remoteRequests_{autoLock_};
     MacDeviceConfigService configService_;
     MacDeviceConfigSync configSync_{configService_};
+    AutoLockSettings autoLockSettings_;
+    TrustedNetworkSettings trustedNetworks_;
+    // Until the toolkit layer draws the panel, the countdown is logged.
+    LoggingLockCountdownView countdownView_;
+    LockCountdownHUDController countdown_;
+    SessionLockObserver sessionLock_;
+    AutoLockController autoLock_;
     AuthService auth_;
     AppLifecycleController lifecycle_;
     AppDelegate delegate_;

@@ -17,9 +17,13 @@ public:
     // Every radio state update, also when the value repeats; one arrives
     // soon after the delegate is set.
     virtual void centralDidUpdateState(BluetoothRadioState state) = 0;
-    // One advertisement of a scanned peripheral; `rssi` is kRssiUnavailable
-    // when the radio had no reading.
+    // One advertisement of a scanned peripheral; `rssi` is the radio's latest
+    // reading of it (a radio that reports only changed readings repeats the
+    // last one), kRssiUnavailable when it has none.
     virtual void centralDidDiscover(const PeripheralId& peripheral, int rssi) = 0;
+    // The radio has stopped tracking a peripheral it reported before (it went
+    // unheard long enough to be forgotten): a sign that it is out of range.
+    virtual void centralDidLosePeripheral(const PeripheralId& peripheral) = 0;
 
     virtual void centralDidConnect(const PeripheralId& peripheral) = 0;
     virtual void centralDidFailToConnect(const PeripheralId& peripheral,

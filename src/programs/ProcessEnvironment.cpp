@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/linux/DesktopEntryIndex.hpp"
 #include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "service/ServiceEndpoint.hpp"
 #include "support/Localization.hpp"
@@ -22,6 +23,13 @@ ProcessEnvironment ProcessEnvironment::read() {
     }
     environment.preferencesFolder =
         JsonFilePreferencesStorage::defaultFolder(variable("XDG_CONFIG_HOME"), variable("HOME"));
+    environment.applicationFolders = DesktopEntryIndex::standardFolders(
+        variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"));
+    if (const char* session = variable("XDG_SESSION_ID")) environment.sessionId = session;
+    for (auto [name, into] : {std::pair{"XDG_CURRENT_DESKTOP", &environment.desktop.currentDesktop},
+                              std::pair{"PATH", &environment.desktop.searchPath}}) {
+        if (const char* value = variable(name)) *into = value;
+    }
     return environment;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/DesktopEnvironment.hpp"
+
 namespace corvane {
 
 // What the program takes from its environment, read once at start by main()
@@ -16,6 +18,13 @@ struct ProcessEnvironment {
     std::vector<std::string> localeSettings;
     // $XDG_CONFIG_HOME/corvane, else ~/.config/corvane.
     std::filesystem::path preferencesFolder;
+    // The folders of desktop entries, from XDG_DATA_HOME and XDG_DATA_DIRS.
+    std::vector<std::filesystem::path> applicationFolders;
+    // XDG_SESSION_ID, which names the login session when logind cannot tell
+    // it by our pid; none when unset.
+    std::optional<std::string> sessionId;
+    // XDG_CURRENT_DESKTOP and PATH.
+    DesktopEnvironment desktop;
 
     static ProcessEnvironment read();
 };

@@ -22,7 +22,11 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
     corvane::QtRunLoop loop;
     corvane::SystemClock clock;
     corvane::QtApplicationShell shell;
-    corvane::LinuxPlatform linux(loop, clock, shell, /*demoMode=*/false);
+    corvane::LinuxPlatform linux(loop, clock, shell,
+                                 {.demoMode = false,
+                                  .applicationFolders = environment.applicationFolders,
+                                  .sessionId = environment.sessionId,
+                                  .desktop = environment.desktop});
     corvane::JsonFilePreferencesStorage storage(environment.preferencesFolder);
     corvane::PreferencesStore preferences(storage);
     corvane::Application app(linux.view(), preferences,

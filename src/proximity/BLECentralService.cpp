@@ -91,11 +91,18 @@ void BLECentralService::stopScanning() {
 void BLECentralService::checkLost() {
     if (!lastSeenAt_) return;
     if (clock_.now() - *lastSeenAt_ <= seconds(peripheralLostTimeout)) return;
+    declareLost("sin anuncios durante más de 30 s");
+}
+
+// Clearing lastSeenAt_ makes the phone lost only once, however it was found
+// missing, until an advertisement brings it back.
+void BLECentralService::declareLost(std::string_view why) {
+    if (!lastSeenAt_) return;
     filter_.reset();
     lastSeenAt_.reset();
     updateState(ProximityState::lost, std::nullopt);
     if (target_) {
-        logLine("BLECentralService: teléfono perdido -- sin anuncios durante más de 30 s");
+        logLine("BLECentralService: teléfono perdido -- " + std::string(why));
         NotificationPayload lost;
         lost.set(payload::peripheralUUID, targetText_);
         notifications_.post(notification::peripheralLost, this, lost);
@@ -145,6 +152,14 @@ void BLECentralService::centralDidDiscover(const PeripheralId& peripheral, int r
 
     updateState(RSSISmoothingFilter::classify(smoothed, lockThreshold_, unlockThreshold_),
                 smoothed);
+}
+
+void BLECentralService::centralDidLosePeripheral(const PeripheralId& peripheral) {
+    // Lost detection runs only while scanning. A phone that changed its
+    // address is followed under its new id by now, and the radio forgetting
+    // the old one says nothing about the phone.
+    if (!isScanning() || discovered_ != peripheral) return;
+    declareLost("la radio ha dejado de verlo");
 }
 
 // --- Rotating-code verification -------------------------------------------

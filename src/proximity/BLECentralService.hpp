@@ -19,8 +19,9 @@ namespace corvane {
 // scans for the phone's own service UUID with duplicates, feeds the RSSI of
 // every advertisement through the smoothing filter, classifies the smoothed
 // value against the two thresholds, declares the phone lost after 30 s of
-// silence and announces all of it on the notification center. On request it
-// also makes the phone prove itself with its rotating code over GATT.
+// silence (or at once when the radio forgets it) and announces all of it on
+// the notification center. On request it also makes the phone prove itself
+// with its rotating code over GATT.
 //
 // Main run loop only, like every callback of the central.
 class BLECentralService final : private BluetoothCentralDelegate {
@@ -83,12 +84,14 @@ public:
 private:
     void startScanning();
     void checkLost();
+    void declareLost(std::string_view why);
     void updateState(ProximityState state, std::optional<double> rssi);
     void finishVerification(bool success, std::string reason = {});
     bool concernsVerification(const PeripheralId& peripheral) const;
 
     void centralDidUpdateState(BluetoothRadioState state) override;
     void centralDidDiscover(const PeripheralId& peripheral, int rssi) override;
+    void centralDidLosePeripheral(const PeripheralId& peripheral) override;
     void centralDidConnect(const PeripheralId& peripheral) override;
     void centralDidFailToConnect(const PeripheralId& peripheral,
                                  const OptionalBluetoothError& error) override;

@@ -14,18 +14,26 @@ MacDeviceConfigService::MacDeviceConfigService(Collaborators c)
       thresholds_(ThresholdsClient::Collaborators{c.client, c.defaults, record_, c.loop, c.prompts,
                                                   c.localization, c.closeProtection, c.target}),
       proximity_(c.defaults, c.target),
+      reports_(c.client, record_),
+      remoteRequests_(c.defaults, c.remoteRequests),
       poll_(c.client, record_, c.loop, c.pushToken, consumersInOrder(c.replyConsumers)),
       phones_(c.client, record_, c.loop, poll_),
       trustedNetworks_(c.client, record_, c.loop) {}
 
 std::vector<ConfigurationConsumer*> MacDeviceConfigService::consumersInOrder(
     const std::vector<ConfigurationConsumer*>& replyConsumers) {
-    std::vector<ConfigurationConsumer*> order{&thresholds_, &flags_};
+    std::vector<ConfigurationConsumer*> order{&thresholds_, &flags_, &remoteRequests_};
     order.insert(order.end(), replyConsumers.begin(), replyConsumers.end());
     order.push_back(&proximity_);
     return order;
 }
 
 void MacDeviceConfigService::sendPendingPushToken() { pushToken_.sendPendingPushTokenIfNeeded(); }
+
+void MacDeviceConfigService::reportStatus(std::string_view status) {
+    // Lid and charger join the report with the tamper signals; until then
+    // they are unknown and left out.
+    reports_.reportStatus(status, {});
+}
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "service/ConfigurationPoll.hpp"
 #include "service/DeviceRecord.hpp"
 #include "service/DeviceRegistration.hpp"
+#include "service/DeviceReports.hpp"
 #include "service/PairedMobilesClient.hpp"
 #include "service/ProximityConfiguration.hpp"
+#include "service/RemoteRequestHandler.hpp"
 #include "service/ServiceClient.hpp"
 #include "service/ThresholdsClient.hpp"
 #include "service/TrustedNetworksClient.hpp"
@@ -26,18 +29,19 @@ class Preferences;
 class Prompts;
 class ProximityTarget;
 class PushTokenSender;
+class RemoteRequestTarget;
 class SystemIdentity;
 
 // This computer's side of its device record on the service, and the one
 // object the rest of the application asks about it: registration, the
 // configuration poll with its cache, the behaviour flags, the account's
-// phones, the thresholds upload and the trusted-network records. Each of
-// those is a small class of its own; this one builds them, joins them and
-// passes calls on.
+// phones, the thresholds upload, the trusted-network records, the owner's
+// remote requests and the reports to the service. Each of those is a small
+// class of its own; this one builds them, joins them and passes calls on.
 //
 // Each configuration reply reaches, in this order: the thresholds stamp,
-// the flags, the consumers given at construction (remote requests join
-// there), then the phone's cache and the Bluetooth central.
+// the flags, the remote requests, the consumers given at construction, then
+// the phone's cache and the Bluetooth central.
 //
 // Main thread only.
 class MacDeviceConfigService final {
@@ -55,6 +59,8 @@ public:
         ProximityTarget& target;
         // Asked before each poll to deliver a push token still pending.
         PushTokenSender& pushToken;
+        // Carries out what the owner asks for from the phone.
+        RemoteRequestTarget& remoteRequests;
         // Further consumers of each reply, after the flags and before the
         // phone is cached, in their order.
         std::vector<ConfigurationConsumer*> replyConsumers = {};
@@ -103,6 +109,21 @@ public:
     }
     void sendPendingPushToken();
 
+    // --- reports ------------------------------------------------------------
+    // The screen's lock status, "locked" or "unlocked".
+    void reportStatus(std::string_view status);
+    void reportCaptureResult(const std::string& requestedAt, bool success,
+                             const std::optional<std::string>& reason = std::nullopt) {
+        reports_.reportCaptureResult(requestedAt, success, reason);
+    }
+    void reportUnlockResult(bool success, const std::optional<std::string>& reason = std::nullopt) {
+        reports_.reportUnlockResult(success, reason);
+    }
+    void reportSupervisionResult(bool success,
+                                 const std::optional<std::string>& reason = std::nullopt) {
+        reports_.reportSupervisionResult(success, reason);
+    }
+
     // --- flags --------------------------------------------------------------
     bool cachedRequireUnlockConfirmation() const { return flags_.requireUnlockConfirmation(); }
     bool cachedSupervisionEnabled() const { return flags_.supervisionEnabled(); }
@@ -137,6 +158,9 @@ public:
     }
     void addTrustedNetwork(const std::string& ssid) { trustedNetworks_.add(ssid); }
     void deleteTrustedNetwork(const std::string& ssid) { trustedNetworks_.remove(ssid); }
+    // The records themselves, for the trusted-network settings that keep
+    // the local list.
+    TrustedNetworksClient& trustedNetworkRecords() { return trustedNetworks_; }
 
 private:
     std::vector<ConfigurationConsumer*> consumersInOrder(
@@ -149,6 +173,8 @@ private:
     ConfigurationFlags flags_;
     ThresholdsClient thresholds_;
     ProximityConfiguration proximity_;
+    DeviceReports reports_;
+    RemoteRequestHandler remoteRequests_;
     ConfigurationPoll poll_;
     PairedMobilesClient phones_;
     TrustedNetworksClient trustedNetworks_;

@@ -20,6 +20,7 @@
 //       BluetoothUuid otherService() const;    // what nobody advertises
 //       BluetoothUuid codeCharacteristic() const;
 //       void advertise(int rssi);              // the phone is heard once
+//       void forget();                         // the radio drops the phone, unheard too long
 //       bool runUntil(std::function<bool()>);  // runs the loop, bounded
 //       void runAWhile();                      // lets anything pending arrive
 //       bool isCurrentCode(const Bytes&) const;
@@ -41,6 +42,7 @@ class RecordingDelegate final : public BluetoothCentralDelegate {
 
     std::vector<BluetoothRadioState> states;
     std::vector<std::pair<PeripheralId, int>> discoveries;
+    std::vector<PeripheralId> losses;
     std::vector<PeripheralId> connects;
     std::vector<Link> failures;
     std::vector<Link> disconnects;
@@ -66,6 +68,10 @@ class RecordingDelegate final : public BluetoothCentralDelegate {
     void centralDidDiscover(const PeripheralId& peripheral, int rssi) override {
         note();
         discoveries.emplace_back(peripheral, rssi);
+    }
+    void centralDidLosePeripheral(const PeripheralId& peripheral) override {
+        note();
+        losses.push_back(peripheral);
     }
     void centralDidConnect(const PeripheralId& peripheral) override {
         note();
@@ -166,6 +172,28 @@ TYPED_TEST_P(BluetoothCentralContract, AScanForAnotherServiceHearsNothing) {
     EXPECT_TRUE(this->reports.discoveries.empty());
 }
 
+TYPED_TEST_P(BluetoothCentralContract, AForgottenPeripheralIsReportedLostOnce) {
+    this->scanForThePhone();
+    this->reports.during([&] { this->world.advertise(-50); });
+    ASSERT_TRUE(this->world.runUntil([&] { return this->heardWith(-50); }));
+
+    this->reports.during([&] { this->world.forget(); });
+    ASSERT_TRUE(this->world.runUntil([&] { return !this->reports.losses.empty(); }));
+    this->world.runAWhile();
+    EXPECT_EQ(this->reports.losses, std::vector<PeripheralId>{this->world.phone()});
+}
+
+// The delegate never heard of it, so there is nothing to take back.
+TYPED_TEST_P(BluetoothCentralContract, ForgettingAPeripheralNeverReportedIsNoNews) {
+    this->reports.during(
+        [&] { this->central().scanForPeripherals({this->world.otherService()}, true); });
+    this->reports.during([&] { this->world.advertise(-50); });
+    this->reports.during([&] { this->world.forget(); });
+    this->world.runAWhile();
+    EXPECT_TRUE(this->reports.discoveries.empty());
+    EXPECT_TRUE(this->reports.losses.empty());
+}
+
 TYPED_TEST_P(BluetoothCentralContract, AConnectionWalksToTheCodeCharacteristicAndItsValue) {
     auto& world = this->world;
     auto& reports = this->reports;
@@ -222,6 +250,8 @@ TYPED_TEST_P(BluetoothCentralContract, ConnectingToAnUnknownPeripheralFailsWithA
 REGISTER_TYPED_TEST_SUITE_P(BluetoothCentralContract,
                             EveryAdvertisementOfTheScannedServiceArrivesWithItsRssi,
                             AScanForAnotherServiceHearsNothing,
+                            AForgottenPeripheralIsReportedLostOnce,
+                            ForgettingAPeripheralNeverReportedIsNoNews,
                             AConnectionWalksToTheCodeCharacteristicAndItsValue,
                             CancellingAConnectionReportsOneDisconnectionWithoutError,
                             ConnectingToAnUnknownPeripheralFailsWithAReason);

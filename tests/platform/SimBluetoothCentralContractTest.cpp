@@ -18,6 +18,7 @@ class SimWorld {
     BluetoothUuid otherService() const { return *BluetoothUuid::parse("180D"); }
     BluetoothUuid codeCharacteristic() const { return phone_.codeCharacteristic(); }
     void advertise(int rssi) { phone_.advertise(rssi); }
+    void forget() { central_.forget(phone_.id()); }
     // Ten virtual seconds are more than any answer of the phone takes.
     bool runUntil(const std::function<bool()>& done) {
         for (int step = 0; step < 100 && !done(); ++step) loop_.advanceSeconds(0.1);

@@ -13,6 +13,7 @@ class MockDelegate : public BluetoothCentralDelegate {
   public:
     MOCK_METHOD(void, centralDidUpdateState, (BluetoothRadioState), (override));
     MOCK_METHOD(void, centralDidDiscover, (const PeripheralId&, int), (override));
+    MOCK_METHOD(void, centralDidLosePeripheral, (const PeripheralId&), (override));
     MOCK_METHOD(void, centralDidConnect, (const PeripheralId&), (override));
     MOCK_METHOD(void, centralDidFailToConnect, (const PeripheralId&, const OptionalBluetoothError&),
                 (override));

@@ -200,8 +200,11 @@ class Bluez:
     def add_phone(self, service_uuid, rssi):
         path = dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddDevice(
             'hci0', PHONE_ADDRESS, 'Phone')
-        self.mock(path).UpdateProperties(DEVICE, {'UUIDs': dbus.Array([service_uuid.lower()], signature='s')})
-        self.set_rssi(path, rssi)
+        # The phone's first advertisement brings its UUIDs and RSSI together (the
+        # mock's own RSSI, -79, would count as a sighting with the UUIDs).
+        self.mock(path).UpdateProperties(DEVICE, {
+            'UUIDs': dbus.Array([service_uuid.lower()], signature='s'),
+            'RSSI': dbus.Int16(rssi)})
         return path
 
     def set_rssi(self, path, rssi):

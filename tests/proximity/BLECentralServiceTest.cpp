@@ -229,6 +229,114 @@ TEST_F(BLECentralServiceTest, PhoneIsLostOnlyAfterMoreThanThirtySecondsOfSilence
     EXPECT_EQ(service.currentState(), ProximityState::away);
 }
 
+// The phone goes missing in one of two ways, silence past the timeout or the
+// radio forgetting it; whoever listens must not be able to tell them apart.
+enum class Loss { silence, forgottenByTheRadio };
+
+struct LossCase {
+    const char* name;
+    Loss loss;
+};
+
+class PhoneLossTest : public BLECentralServiceTest, public ::testing::WithParamInterface<LossCase> {
+  protected:
+    void lose() {
+        if (GetParam().loss == Loss::silence) {
+            loop.advanceSeconds(35);
+        } else {
+            ASSERT_TRUE(central.forget(phone.id()));
+            loop.runUntilIdle();  // at once: no time passes
+        }
+    }
+};
+
+TEST_P(PhoneLossTest, PostsLostOnceAndTheNextAdvertisementStartsAfresh) {
+    testing::LogCapture log;
+    pair();
+    settleAt(-50);
+    recorder.clear();
+
+    ASSERT_NO_FATAL_FAILURE(lose());
+    ASSERT_THAT(recorder.names(),
+                ElementsAre(notification::proximityChanged, notification::peripheralLost));
+    EXPECT_EQ(recorder.events[0].payload.stateValue(payload::state), ProximityState::lost);
+    EXPECT_FALSE(recorder.events[0].payload.contains(payload::rssi));
+    EXPECT_EQ(recorder.events[0].payload.stringValue(payload::peripheralUUID), kPhoneText);
+    EXPECT_EQ(recorder.events[1].payload.stringValue(payload::peripheralUUID), kPhoneText);
+    EXPECT_EQ(service.currentState(), ProximityState::lost);
+    EXPECT_EQ(service.lastSeenAt(), std::nullopt);
+    EXPECT_EQ(service.smoothedRssi(), std::nullopt);
+    std::vector<std::string> lostLines;
+    for (const auto& line : log.lines()) {
+        if (line.starts_with("BLECentralService: teléfono perdido -- ") ||
+            line == "BLECentralService: proximidad -- lost") {
+            lostLines.push_back(line.substr(0, line.find(" -- ")));
+        }
+    }
+    EXPECT_THAT(lostLines, ElementsAre("BLECentralService: proximidad",
+                                       "BLECentralService: teléfono perdido"));
+
+    // Neither a later check nor the radio forgetting it as well says it again.
+    central.forget(phone.id());
+    loop.advanceSeconds(60);
+    EXPECT_EQ(recorder.events.size(), 2u);
+
+    hear(phone, -80);
+    EXPECT_EQ(service.smoothedRssi(), -80.0);
+    EXPECT_EQ(service.currentState(), ProximityState::away);
+    settleAt(-50);
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PhoneLossTest,
+                         ::testing::Values(LossCase{"silence", Loss::silence},
+                                           LossCase{"forgottenByTheRadio",
+                                                    Loss::forgottenByTheRadio}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A loss the radio reports that says nothing about the phone.
+enum class Situation { phoneChangedItsAddress, radioOff };
+
+struct IgnoredLossCase {
+    const char* name;
+    Situation situation;
+};
+
+class IgnoredLossTest : public BLECentralServiceTest,
+                        public ::testing::WithParamInterface<IgnoredLossCase> {
+  protected:
+    // The same phone under the address it advertised from before.
+    SimPhone oldAddress{
+        central, loop, loop, "phone-old", *BluetoothUuid::parse(kPhone), std::string(kSecret)};
+};
+
+TEST_P(IgnoredLossTest, LeavesTheStateAlone) {
+    pair();
+    PeripheralId forgotten = phone.id();
+    if (GetParam().situation == Situation::phoneChangedItsAddress) {
+        hear(oldAddress, -50);
+        forgotten = oldAddress.id();
+        settleAt(-50);  // heard under its new address since
+    } else {
+        settleAt(-50);
+        central.setRadioState(BluetoothRadioState::poweredOff);
+        loop.runUntilIdle();
+    }
+    recorder.clear();
+
+    ASSERT_TRUE(central.forget(forgotten));
+    loop.runUntilIdle();
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+    EXPECT_NE(service.lastSeenAt(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, IgnoredLossTest,
+                         ::testing::Values(IgnoredLossCase{"phoneChangedItsAddress",
+                                                           Situation::phoneChangedItsAddress},
+                                           IgnoredLossCase{"radioOff", Situation::radioOff}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BLECentralServiceTest, RadioOffKeepsTheStateAndPausesScanningUntilItIsBackOn) {
     pair();
     settleAt(-50);

@@ -249,20 +249,27 @@ TEST_F(ConfigSyncTest, RepliesOfOverlappingPollsAreHandledOneAfterTheOther) {
               (std::vector<Configuration>{{kPhone, -71.0, -60.0}, {kPhone, -70.0, -60.0}}));
 }
 
-// Step 5 belongs to the remote requests: it sees the flags already updated
-// and the phone not yet cached.
-class OrderProbe final : public ConfigurationConsumer, public PushTokenSender {
-public:
+// The remote requests see the flags already updated and the phone not yet
+// cached; further consumers follow them.
+class OrderProbe final : public ConfigurationConsumer,
+                         public PushTokenSender,
+                         public RemoteRequestTarget {
+  public:
     OrderProbe(Preferences& defaults, std::vector<std::string>& events)
         : defaults_(defaults), events_(events) {}
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override {
-        events_.push_back("requests " + config.lockRequestedAt.value_or("-") +
-                          " for " + std::to_string(macDeviceId) + (defaults_.contains(
-                              MacDeviceConfigService::cachedPeripheralUUIDKey) ? " cached" : " uncached"));
+        events_.push_back("consumer " + config.lockRequestedAt.value_or("-") + " for " +
+                          std::to_string(macDeviceId) + cached());
     }
     void sendPendingPushTokenIfNeeded() override { events_.push_back("push token"); }
+    void lockNow() override { events_.push_back("lock" + cached()); }
 
-private:
+  private:
+    std::string cached() const {
+        return defaults_.contains(MacDeviceConfigService::cachedPeripheralUUIDKey) ? " cached"
+                                                                                   : " uncached";
+    }
+
     Preferences& defaults_;
     std::vector<std::string>& events_;
 };
@@ -271,8 +278,18 @@ TEST_F(ConfigSyncTest, RemoteRequestsAndThePushTokenJoinAtTheirSteps) {
     registered();
     std::vector<std::string> events;
     OrderProbe probe(defaults, events);
-    MacDeviceConfigService probed(MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, probe, {&probe}});
+    MacDeviceConfigService probed(MacDeviceConfigService::Collaborators{client,
+                                                                        defaults,
+                                                                        notifications,
+                                                                        loop,
+                                                                        identity,
+                                                                        prompts,
+                                                                        l10n,
+                                                                        gate,
+                                                                        target,
+                                                                        probe,
+                                                                        probe,
+                                                                        {&probe}});
     auto flag = notifications.subscribe(notification::supervisionConfigChanged,
                                         [&](const Notification&) { events.push_back("supervision"); });
     answer(withConfig({{"paired_ble_peripheral_uuid", kPhone},
@@ -281,8 +298,8 @@ TEST_F(ConfigSyncTest, RemoteRequestsAndThePushTokenJoinAtTheirSteps) {
     probed.fetchConfig();
     loop.runUntilIdle();
     probed.sendPendingPushToken();
-    EXPECT_EQ(events, (std::vector<std::string>{"push token", "supervision", "requests s1 for 3 uncached",
-                                                "push token"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"push token", "supervision", "lock uncached",
+                                                "consumer s1 for 3 uncached", "push token"}));
 }
 
 // --- registration ---------------------------------------------------------------

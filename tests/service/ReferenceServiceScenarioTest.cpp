@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "service/ReferenceService.hpp"
+#include "service/RemoteRequestHandler.hpp"
 #include "service/ServiceFixture.hpp"
+#include "testing/LogCapture.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -189,6 +191,82 @@ TEST_F(ScenarioTest, LoggingBackInKeepsTheSameDesktopRecord) {
     ASSERT_TRUE(outcome && outcome->displayName);
     ASSERT_TRUE(registerDesktop());
     EXPECT_EQ(config.macDeviceId(), id);
+}
+
+TEST_F(ScenarioTest, ARemoteLockFromThePhoneIsCarriedOutOnce) {
+    const auto token = pairedAndSyncing();
+    const json::Value desktop = {{"mac_device_id", config.macDeviceId()}};
+    const auto requested = service.call("POST", "/mobile/request_lock", desktop, token);
+    loop.advanceSeconds(3);
+    EXPECT_EQ(remoteRequests.locks, 1);
+    EXPECT_EQ(defaults.optionalString(RemoteRequestHandler::lastHandledLockKey),
+              requested.at("lock_requested_at").get<std::string>());
+    loop.advanceSeconds(30);
+    EXPECT_EQ(remoteRequests.locks, 1) << "every later poll repeats the stamp";
+
+    service.call("POST", "/mobile/request_lock", desktop, token);
+    loop.advanceSeconds(3);
+    EXPECT_EQ(remoteRequests.locks, 2);
+}
+
+// Unlock, capture and the supervision switch are recognised and remembered
+// but not carried out yet: no result is reported for them.
+TEST_F(ScenarioTest, RequestsNotCarriedOutAreLoggedAndNotAnswered) {
+    const auto token = pairedAndSyncing();
+    const json::Value desktop = {{"mac_device_id", config.macDeviceId()}};
+    LogCapture log;
+    service.call("POST", "/mobile/request_unlock", desktop, token);
+    service.call("POST", "/mobile/request_capture", desktop, token);
+    auto supervision = desktop;
+    supervision["enabled"] = false;
+    service.call("POST", "/mobile/request_supervision", supervision, token);
+    loop.advanceSeconds(30);
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(
+        log.contains("solicitud remota de desbloqueo recibida; esta versión no la ejecuta"));
+    EXPECT_EQ(remoteRequests.locks, 0);
+    EXPECT_TRUE(config.cachedSupervisionEnabled());
+    const auto results = service.call(
+        "GET", "/mobile/request_results?mac_device_id=" + std::to_string(config.macDeviceId()), {},
+        token);
+    EXPECT_EQ(results.at("results"), json::Value::array());
+}
+
+TEST_F(ScenarioTest, StatusAndResultReportsReachThePhone) {
+    const auto token = pairedAndSyncing();
+    const auto id = std::to_string(config.macDeviceId());
+    const auto desktop = [&] {
+        return service.call("GET", "/mobile/desktop_status?mac_device_id=" + id, {}, token)
+            .at("desktop");
+    };
+
+    config.reportStatus("locked");
+    loop.runUntilIdle();
+    EXPECT_EQ(desktop().value("lock_status", ""), "locked");
+    EXPECT_FALSE(desktop().contains("lid_closed")) << "not known, so not sent";
+    EXPECT_FALSE(desktop().contains("is_charging"));
+    config.reportStatus("unlocked");
+    loop.runUntilIdle();
+    EXPECT_EQ(desktop().value("lock_status", ""), "unlocked");
+
+    config.reportCaptureResult("2025-03-14 09:00:00.000001", false, "camera_failed");
+    config.reportUnlockResult(true);
+    config.reportSupervisionResult(false, "confirmation_required_but_not_configured");
+    loop.runUntilIdle();
+    auto results =
+        service.call("GET", "/mobile/request_results?mac_device_id=" + id, {}, token).at("results");
+    for (auto& result : results) {
+        result.erase("id");
+        result.erase("reported_at");
+    }
+    EXPECT_EQ(results, (json::Value{{{"kind", "supervision"},
+                                     {"success", false},
+                                     {"reason", "confirmation_required_but_not_configured"}},
+                                    {{"kind", "unlock"}, {"success", true}},
+                                    {{"kind", "capture"},
+                                     {"success", false},
+                                     {"requested_at", "2025-03-14 09:00:00.000001"},
+                                     {"reason", "camera_failed"}}}));
 }
 
 // The launch and a login may both register before either reply is back.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "service/MacDeviceConfigService.hpp"
 #include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
+#include "service/RemoteRequestTarget.hpp"
 #include "support/Localization.hpp"
 #include "support/MemoryPreferencesStorage.hpp"
 #include "support/Preferences.hpp"
@@ -48,6 +50,18 @@ public:
     void setThresholds(double lock, double unlock) override { thresholds.emplace_back(lock, unlock); }
     void stopScanning() override { ++scanStops; }
     void resumeScanning() override { ++scanResumes; }
+};
+
+// Records the remote requests carried out; `onLock` looks at the world at
+// the moment a lock is asked for.
+class RecordingRemoteRequests final : public RemoteRequestTarget {
+  public:
+    int locks = 0;
+    std::function<void()> onLock;
+    void lockNow() override {
+        ++locks;
+        if (onLock) onLock();
+    }
 };
 
 class FixedCloseProtection final : public CloseProtectionPasswordSource {
@@ -103,10 +117,12 @@ protected:
     CloseProtectionGate gate{closeProtection, prompts, l10n};
     RecordingTarget target;
     NoPushTokenSender noPushToken;
+    RecordingRemoteRequests remoteRequests;
     ServiceClient client{http, ServiceEndpoint(kBase)};
     // A test that needs reply consumers or a push-token sender builds its own.
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken}};
+        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken,
+        remoteRequests}};
     AuthService auth{client, defaults, l10n, config};
 };
 

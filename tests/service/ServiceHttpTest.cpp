@@ -50,9 +50,11 @@ public:
     CloseProtectionGate gate{closeProtection, prompts, l10n};
     RecordingTarget target;
     NoPushTokenSender noPushToken;
+    RecordingRemoteRequests remoteRequests;
     ServiceClient client;
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken}};
+        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken,
+        remoteRequests}};
     AuthService auth{client, defaults, l10n, config};
 };
 

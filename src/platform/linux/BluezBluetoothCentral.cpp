@@ -1,7 +1,9 @@
 #include "platform/linux/BluezBluetoothCentral.hpp"
 
-#include <algorithm>
 #include <sdbus-c++/sdbus-c++.h>
+
+#include <algorithm>
+#include <array>
 
 #include "support/Log.hpp"
 
@@ -37,6 +39,17 @@ std::vector<BluetoothUuid> parseUuids(const std::vector<std::string>& texts) {
 
 bool wanted(const std::vector<BluetoothUuid>& filter, const BluetoothUuid& uuid) {
     return filter.empty() || std::find(filter.begin(), filter.end(), uuid) != filter.end();
+}
+
+// The Device1 properties an advertisement sets. With DuplicateData BlueZ
+// signals the manufacturer and service data again for every advertisement,
+// so a phone lying still whose RSSI repeats (and is not signalled) still
+// shows up.
+bool carriesAdvertisement(const PropertyMap& changed) {
+    static constexpr std::array<const char*, 5> kAdvertised = {"RSSI", "ManufacturerData",
+                                                               "ServiceData", "TxPower", "UUIDs"};
+    return std::any_of(kAdvertised.begin(), kAdvertised.end(),
+                       [&](const char* name) { return changed.count(name) != 0; });
 }
 
 BluetoothError errorOf(const sdbus::Error& error) {
@@ -276,10 +289,7 @@ void BluezBluetoothCentral::loadManagedObjects() {
                 adapterPowered_ = property<bool>(properties, "Powered").value_or(false);
                 logLine("BluezBluetoothCentral: adaptador Bluetooth -- " + adapter_);
             } else if (name == kDevice) {
-                devices_[path] = Device{
-                    parseUuids(property<std::vector<std::string>>(properties, "UUIDs").value_or(
-                        std::vector<std::string>{})),
-                    property<bool>(properties, "ServicesResolved").value_or(false)};
+                devices_[path] = deviceFrom(properties);
             } else if (name == kGattService || name == kGattCharacteristic) {
                 const auto uuid = BluetoothUuid::parse(property<std::string>(properties, "UUID").value_or(""));
                 const auto parent = property<sdbus::ObjectPath>(
@@ -356,6 +366,28 @@ void BluezBluetoothCentral::forgetEverything() {
     notifying_.clear();
 }
 
+BluezBluetoothCentral::Device BluezBluetoothCentral::deviceFrom(const PropertyMap& properties) {
+    Device device;
+    device.uuids = parseUuids(property<std::vector<std::string>>(properties, "UUIDs")
+                                  .value_or(std::vector<std::string>{}));
+    device.servicesResolved = property<bool>(properties, "ServicesResolved").value_or(false);
+    device.rssi = property<std::int16_t>(properties, "RSSI").value_or(kRssiUnavailable);
+    return device;
+}
+
+void BluezBluetoothCentral::removeDevice(const std::string& path) {
+    const auto found = devices_.find(path);
+    if (found == devices_.end()) return;
+    // BlueZ drops a device it has not heard for a while (a temporary one,
+    // never paired), so the removal of one we reported means it has gone.
+    if (found->second.reported) {
+        toMain([path](BluezBluetoothCentral& self) {
+            if (self.delegate_ != nullptr) self.delegate_->centralDidLosePeripheral(path);
+        });
+    }
+    devices_.erase(found);
+}
+
 void BluezBluetoothCentral::onSignal(sdbus::Message& message) {
     try {
         const std::string member = message.getMemberName();
@@ -374,7 +406,7 @@ void BluezBluetoothCentral::onSignal(sdbus::Message& message) {
                     discovering_ = false;
                     reportRadio();
                 } else if (name == kDevice) {
-                    devices_.erase(path);
+                    removeDevice(path);
                 } else if (name == kGattService) {
                     services_.erase(path);
                 } else if (name == kGattCharacteristic) {
@@ -401,10 +433,10 @@ void BluezBluetoothCentral::addInterfaces(const std::string& path, sdbus::Messag
             reportRadio();
             applyDiscovery();
         } else if (name == kDevice) {
-            Device& device = devices_[path];
-            device.uuids = parseUuids(
-                property<std::vector<std::string>>(properties, "UUIDs").value_or(std::vector<std::string>{}));
-            if (auto rssi = property<std::int16_t>(properties, "RSSI")) reportAdvertisement(path, *rssi);
+            // A device object appears when BlueZ hears an advertisement of a
+            // device it does not know (again): a sighting like any other.
+            const Device& device = devices_[path] = deviceFrom(properties);
+            reportAdvertisement(path, device.rssi);
         } else if (name == kGattService || name == kGattCharacteristic) {
             const auto uuid = BluetoothUuid::parse(property<std::string>(properties, "UUID").value_or(""));
             const auto parent =
@@ -441,7 +473,12 @@ void BluezBluetoothCentral::changeProperties(const std::string& path, sdbus::Mes
             pendingServiceDiscovery_.erase(path);
             toMain([path](BluezBluetoothCentral& self) { self.markDisconnected(path, std::nullopt); });
         }
-        if (auto rssi = property<std::int16_t>(changed, "RSSI")) reportAdvertisement(path, *rssi);
+        if (auto rssi = property<std::int16_t>(changed, "RSSI")) {
+            device.rssi = *rssi;
+        } else if (std::find(invalidated.begin(), invalidated.end(), "RSSI") != invalidated.end()) {
+            device.rssi = kRssiUnavailable;
+        }
+        if (carriesAdvertisement(changed)) reportAdvertisement(path, device.rssi);
     } else if (interface == kGattCharacteristic && notifying_.count(path) != 0) {
         const auto found = changed.find("Value");
         if (found == changed.end()) return;
@@ -469,6 +506,7 @@ void BluezBluetoothCentral::reportAdvertisement(const std::string& device, int r
                    found->second.uuids.end();
         });
     if (!advertisesWanted) return;
+    found->second.reported = true;
     toMain([device, rssi](BluezBluetoothCentral& self) {
         if (self.delegate_ != nullptr) self.delegate_->centralDidDiscover(device, rssi);
     });

@@ -13,6 +13,7 @@
 namespace sdbus {
 class IProxy;
 class Message;
+class Variant;
 }  // namespace sdbus
 
 namespace corvane {
@@ -24,8 +25,12 @@ namespace corvane {
 // queued to it, and everything it learns (radio state, RSSI changes,
 // connection and GATT outcomes) is posted back to the main loop, so the
 // delegate only ever runs there. Scanning is Adapter1 discovery with a
-// filter on the target's service UUIDs (LE only, with duplicate reports);
-// advertisements are Device1 RSSI changes. Without the system bus, bluetoothd
+// filter on the target's service UUIDs (LE only, with duplicate reports).
+// BlueZ signals a property only when its value changes, so an advertisement
+// shows as a change of any property an advertisement carries (RSSI,
+// manufacturer or service data, TX power, UUIDs) and is reported with the
+// last RSSI BlueZ gave; a device object that BlueZ removes is a peripheral it
+// stopped hearing, reported as lost. Without the system bus, bluetoothd
 // or an adapter the radio reads as powered off, and the backend picks each of
 // them up as soon as it appears (the worker looks for the bus again every
 // second, also after it went away, and the discovery filter is set again on
@@ -66,6 +71,8 @@ private:
     struct Device {
         std::vector<BluetoothUuid> uuids;
         bool servicesResolved = false;
+        int rssi = kRssiUnavailable;  // BlueZ repeats no reading, so the last one stands
+        bool reported = false;        // the delegate has heard of it, so its removal is news
     };
     struct GattObject {
         BluetoothUuid uuid;
@@ -79,6 +86,8 @@ private:
     void onSignal(sdbus::Message& message);
     void onOwnerChanged(sdbus::Message& message);
     void forgetEverything();
+    static Device deviceFrom(const std::map<std::string, sdbus::Variant>& properties);
+    void removeDevice(const std::string& path);
     void addInterfaces(const std::string& path, sdbus::Message& message);
     void changeProperties(const std::string& path, sdbus::Message& message);
     void reportRadio();

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/Platform.hpp"
 #include "platform/headless/HeadlessPrompts.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/DBusWorker.hpp"
+#include "platform/linux/DesktopEnvironment.hpp"
+#include "platform/linux/DetachedProgramLauncher.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
-#include "platform/linux/PendingBackends.hpp"
+#include "platform/linux/LogindScreenSession.hpp"
+#include "platform/linux/NetworkManagerWifiNetwork.hpp"
+#include "platform/linux/ProcCameraActivity.hpp"
+#include "platform/linux/ProcRunningApplications.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
 #include "platform/linux/SecretServiceKeychain.hpp"
 
@@ -23,19 +33,34 @@ class LinuxPlatform {
     ApplicationShell& shell_;
 
   public:
-    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, bool demoMode)
+    // What main learnt about this process once, from its environment.
+    struct Options {
+        // A --demo run: its single-instance rule never touches a real run.
+        bool demoMode = false;
+        // Where the desktop entries live, in order of precedence
+        // (DesktopEntryIndex::standardFolders).
+        std::vector<std::filesystem::path> applicationFolders;
+        // XDG_SESSION_ID, for when logind cannot tell our session by pid.
+        std::optional<std::string> sessionId;
+        // XDG_CURRENT_DESKTOP and PATH, for opening the network settings.
+        DesktopEnvironment desktop;
+    };
+
+    LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, Options options)
         : loop_(loop),
           clock_(clock),
           shell_(shell),
           systemBus(loop, DBusWorker::Bus::system),
           sessionBus(loop, DBusWorker::Bus::session),
-          instances(demoMode),
+          instances(options.demoMode),
           push(loop),
           http(loop),
           bluetooth(systemBus),
-          screen(loop),
-          applications(loop),
-          camera(loop),
+          screen(systemBus, sessionBus,
+                 LogindSession::Facts::ofThisProcess(std::move(options.sessionId))),
+          applications(loop, "/proc", std::move(options.applicationFolders)),
+          camera(loop, "/proc"),
+          wifi(systemBus, std::move(options.desktop), launcher),
           keychain(loop) {}
 
     // One connection per bus, shared by the backends on it, which are
@@ -52,10 +77,11 @@ class LinuxPlatform {
     // Until the toolkit layer shows real dialogs.
     HeadlessPrompts prompts;
     BluezBluetoothCentral bluetooth;
-    PendingScreenSession screen;
-    PendingRunningApplications applications;
-    PendingCameraActivity camera;
-    PendingWifiNetwork wifi;
+    LogindScreenSession screen;
+    ProcRunningApplications applications;
+    ProcCameraActivity camera;
+    DetachedProgramLauncher launcher;
+    NetworkManagerWifiNetwork wifi;
     SecretServiceKeychain keychain;
 
     Platform view() {

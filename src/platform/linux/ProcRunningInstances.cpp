@@ -1,55 +1,19 @@
 #include "platform/linux/ProcRunningInstances.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include "platform/linux/PidfdProcessHandle.hpp"
+#include "platform/linux/ProcTree.hpp"
+#include "platform/linux/TextFile.hpp"
 
 namespace corvane {
-
-namespace {
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::optional<int> asPid(std::string_view name) {
-    int pid = 0;
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (ec != std::errc() || end != name.data() + name.size() || pid <= 0) return std::nullopt;
-    return pid;
-}
-
-long realUid(const std::string& status) {
-    std::istringstream lines(status);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("Uid:")) return std::strtol(line.c_str() + 4, nullptr, 10);
-    }
-    return -1;
-}
-
-// A program replaced while it runs shows as "/path (deleted)".
-std::string withoutDeletedMark(std::string path) {
-    constexpr std::string_view kMark = " (deleted)";
-    if (path.ends_with(kMark)) path.resize(path.size() - kMark.size());
-    return path;
-}
-
-}  // namespace
 
 ProcRunningInstances::ProcRunningInstances(bool demoMode, std::filesystem::path procRoot,
                                            Opener opener)
     : demoMode_(demoMode),
       procRoot_(std::move(procRoot)),
       opener_(opener ? std::move(opener) : Opener(PidfdProcessHandle::open)) {
-    std::error_code ec;
-    const auto selfTarget = std::filesystem::read_symlink(procRoot_ / "self", ec);
-    if (!ec) ownPid_ = asPid(selfTarget.filename().string()).value_or(-1);
+    ownPid_ = ProcTree(procRoot_).selfPid().value_or(-1);
     self_ = read(procRoot_ / "self");
     // The own mode is the one this process runs in, whatever its command line says.
     if (self_) self_->demo = demoMode_;
@@ -57,12 +21,11 @@ ProcRunningInstances::ProcRunningInstances(bool demoMode, std::filesystem::path 
 
 std::optional<ProcRunningInstances::Process> ProcRunningInstances::read(
     const std::filesystem::path& folder) const {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink(folder / "exe", ec);
-    if (ec || exe.empty()) return std::nullopt;  // another user's process, or a kernel thread
+    auto exe = ProcTree::executable(folder);
+    if (!exe) return std::nullopt;  // another user's process, or a kernel thread
     Process p;
-    p.executable = withoutDeletedMark(exe.string());
-    const std::string cmdline = readFile(folder / "cmdline");
+    p.executable = std::move(*exe);
+    const std::string cmdline = TextFile::read(folder / "cmdline");
     std::string_view rest(cmdline);
     while (!rest.empty()) {
         const auto end = rest.find('\0');
@@ -71,7 +34,7 @@ std::optional<ProcRunningInstances::Process> ProcRunningInstances::read(
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    p.uid = realUid(readFile(folder / "status"));
+    p.uid = ProcTree::realUid(TextFile::read(folder / "status")).value_or(-1);
     return p;
 }
 
@@ -93,7 +56,7 @@ std::vector<int> ProcRunningInstances::otherInstances() const {
     std::vector<int> pids;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(procRoot_, ec)) {
-        const auto pid = asPid(entry.path().filename().string());
+        const auto pid = ProcTree::pidOf(entry.path().filename().string());
         if (!pid || *pid == ownPid_) continue;
         if (isInstance(read(entry.path()))) pids.push_back(*pid);
     }

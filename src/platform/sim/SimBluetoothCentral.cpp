@@ -60,9 +60,17 @@ bool SimBluetoothCentral::advertise(const PeripheralId& peripheral, const Blueto
         }
         reported_.push_back(peripheral);
     }
+    known_.insert(peripheral);
     report([peripheral, rssi](BluetoothCentralDelegate& d) {
         d.centralDidDiscover(peripheral, rssi);
     });
+    return true;
+}
+
+bool SimBluetoothCentral::forget(const PeripheralId& peripheral) {
+    std::erase(reported_, peripheral);
+    if (known_.erase(peripheral) == 0) return false;
+    report([peripheral](BluetoothCentralDelegate& d) { d.centralDidLosePeripheral(peripheral); });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ class SimBluetoothCentral final : public BluetoothCentral {
     // a later turn of the loop, as a real radio's does, even if the scan has
     // stopped by then.
     bool advertise(const PeripheralId& peripheral, const BluetoothUuid& service, int rssi);
+    // The radio forgets a peripheral it has not heard for a while, as BlueZ
+    // drops a device object: the delegate hears of the loss (later, on the
+    // loop) if this radio had reported the peripheral, and the next
+    // advertisement is news again. Returns whether the loss is reported.
+    bool forget(const PeripheralId& peripheral);
 
     // Tells the peripheral's side that the link dropped: the delegate hears
     // a disconnection with `error`.
@@ -99,6 +105,7 @@ class SimBluetoothCentral final : public BluetoothCentral {
     bool allowDuplicates_ = false;
     std::vector<BluetoothUuid> scanServices_;
     std::vector<PeripheralId> reported_;  // peripherals already reported by this scan
+    std::set<PeripheralId> known_;        // peripherals ever reported and not forgotten since
     int scanStarts_ = 0;
     int connects_ = 0;
     int cancels_ = 0;

@@ -5,10 +5,10 @@
 #include "platform/BluetoothCentralContract.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/PrivateBluez.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "proximity/RotatingCode.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
-#include "testing/RealTimeWaits.hpp"
 
 namespace corvane {
 namespace {
@@ -46,10 +46,10 @@ class BluezWorld {
         }));
         ASSERT_TRUE(peer("rssi " + std::to_string(rssi)));
     }
-    bool runUntil(const std::function<bool()>& done) {
-        return testing::runUntilInRealTime(loop_, done, 5s);
-    }
-    void runAWhile() { testing::runForInRealTime(loop_, 300ms); }
+    // BlueZ removes the device object of a device it has not heard for a while.
+    void forget() { ASSERT_TRUE(peer("forget")); }
+    bool runUntil(const std::function<bool()>& done) { return testing::runUntil(loop_, done); }
+    void runAWhile() { testing::runFor(loop_, 300ms); }
     bool isCurrentCode(const Bytes& value) const {
         const auto now = std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now());
         return RotatingCode::matches(value, kSecret, now);

@@ -80,14 +80,16 @@ protected:
         });
         return outcome;
     }
+    std::size_t readings() const { return recorder.named(notification::rssiUpdated).size(); }
+    std::optional<double> lastRawRssi() const {
+        return recorder.named(notification::rssiUpdated)
+            .back()
+            ->payload.doubleValue(payload::rawRssi);
+    }
     bool hear(int rssi) {
-        const std::size_t before = recorder.named(notification::rssiUpdated).size();
+        const std::size_t before = readings();
         if (!peer("rssi " + std::to_string(rssi))) return false;
-        return pumpUntil([&] {
-            const auto readings = recorder.named(notification::rssiUpdated);
-            return readings.size() > before &&
-                   readings.back()->payload.doubleValue(payload::rawRssi) == double(rssi);
-        });
+        return pumpUntil([&] { return readings() > before && lastRawRssi() == double(rssi); });
     }
 
     static inline PrivateBluez bluez_;
@@ -125,6 +127,57 @@ TEST_F(BluezMockTest, RssiChangesReachTheFilterAndTheNotifications) {
     EXPECT_EQ(changes[1]->payload.doubleValue(payload::rssi), -91.0);
     EXPECT_EQ(changes[1]->payload.stringValue(payload::peripheralUUID),
               "6E400001-B5A3-F393-E0A9-E50E24DCCA9E");
+}
+
+// BlueZ signals no RSSI that repeats, so a phone lying still on the desk
+// shows up only through the data it advertises. The service runs on virtual
+// time, advanced between the phone's advertisements; the bus is real.
+TEST_F(BluezMockTest, APhoneAtRestStaysNearWhileItsAdvertisedDataChanges) {
+    discovery();
+    ASSERT_TRUE(hear(-50));
+    ASSERT_EQ(service.currentState(), ProximityState::near);
+
+    for (const char* property : {"ServiceData", "ManufacturerData"}) {
+        SCOPED_TRACE(property);
+        for (int second = 5; second <= 60; second += 5) {
+            loop.advanceSeconds(5);
+            const std::size_t before = readings();
+            ASSERT_TRUE(
+                peer(std::string("heard-again ") + property + " " + std::to_string(second)));
+            ASSERT_TRUE(pumpUntil([&] { return readings() > before; }))
+                << "not heard at " << second << " s";
+            EXPECT_EQ(lastRawRssi(), -50.0) << "the last RSSI BlueZ gave";
+        }
+        EXPECT_EQ(service.currentState(), ProximityState::near);
+        EXPECT_TRUE(recorder.named(notification::peripheralLost).empty());
+    }
+
+    // Without those changes the same phone is lost: what kept it near was
+    // counting them.
+    loop.advanceSeconds(35);
+    EXPECT_EQ(service.currentState(), ProximityState::lost);
+}
+
+TEST_F(BluezMockTest, APhoneBlueZForgetsIsLostAtOnceAndNearAgainWhenHeardAnew) {
+    discovery();
+    ASSERT_TRUE(hear(-50));
+    const MonoTime heardAt = loop.now();
+    recorder.clear();
+
+    ASSERT_TRUE(peer("forget"));
+    ASSERT_TRUE(pumpUntil([&] { return service.currentState() == ProximityState::lost; }));
+    pumpUntil([] { return false; }, 200ms);  // anything else on its way
+    EXPECT_EQ(loop.now(), heardAt) << "lost without waiting for the timeout";
+    EXPECT_EQ(recorder.names(),
+              (std::vector<std::string>{std::string(notification::proximityChanged),
+                                        std::string(notification::peripheralLost)}));
+    EXPECT_TRUE(log.contains("BLECentralService: teléfono perdido -- "));
+
+    // BlueZ makes a new object for the phone when it hears it again.
+    ASSERT_TRUE(peer("return " + std::string(kPhoneService) + " -50"));
+    ASSERT_TRUE(pumpUntil([&] { return service.currentState() == ProximityState::near; }));
+    EXPECT_EQ(service.discoveredPeripheral(), "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01");
+    EXPECT_EQ(lastRawRssi(), -50.0);
 }
 
 TEST_F(BluezMockTest, VerificationSucceedsWithTheCodeThePhoneComputes) {

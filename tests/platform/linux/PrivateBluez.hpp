@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,21 +16,12 @@
 
 namespace corvane::testing {
 
-inline constexpr const char* kPython = "/usr/bin/python3";  // Debian's, which has dbusmock
 inline constexpr std::string_view kPhoneService = "6e400001-b5a3-f393-e0a9-e50e24dcca9e";
 inline constexpr const char* kSecret = "a3c1e5f7092b4d6f8e0a1c3e5f7092b4";
-inline const std::string kPeer =
-    std::string(CORVANE_SOURCE_DIR) + "/tests/platform/linux/bluez_peer.py";
 
 // Runs the peer helper; returns its standard output, or none if it failed.
 inline std::optional<std::string> peer(const std::string& arguments) {
-    const std::string command = std::string(kPython) + " " + kPeer + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    return ::pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+    return runHelper("tests/platform/linux/bluez_peer.py", arguments);
 }
 
 // The bus (at `address`, or wherever the daemon chooses) with the BlueZ mock

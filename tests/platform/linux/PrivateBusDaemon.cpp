@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 extern char** environ;
 
 namespace corvane::testing {
@@ -27,6 +29,17 @@ pid_t spawnQuiet(std::vector<std::string> argv, int stdoutFd) {
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+std::optional<std::string> runHelper(const std::string& script, const std::string& arguments) {
+    const std::string command =
+        std::string(kPython) + " " + CORVANE_SOURCE_DIR + "/" + script + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    return ::pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
 }
 
 void stopProcess(pid_t& pid) {

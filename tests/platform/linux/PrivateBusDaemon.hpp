@@ -2,10 +2,17 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane::testing {
+
+inline constexpr const char* kPython = "/usr/bin/python3";  // Debian's, which has dbusmock
+
+// Runs a Python helper of the tests (its path relative to the source tree);
+// returns its standard output, or none if it failed.
+std::optional<std::string> runHelper(const std::string& script, const std::string& arguments);
 
 // Starts a program with its standard error (and its standard output unless
 // `stdoutFd` is given) sent to /dev/null; returns its pid, or -1.

@@ -9,9 +9,9 @@
 #include "platform/KeychainContract.hpp"
 #include "platform/linux/PrivateBusDaemon.hpp"
 #include "platform/linux/PrivateKeyring.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "platform/linux/SecretServiceKeychain.hpp"
 #include "support/VirtualRunLoop.hpp"
-#include "testing/RealTimeWaits.hpp"
 #include "testing/ScopedEnvironmentVariable.hpp"
 #include "testing/TempFolder.hpp"
 
@@ -80,10 +80,8 @@ class SecretServiceWorld {
         return *keychain_;
     }
     void destroyKeychain() { keychain_.reset(); }
-    bool runUntil(const std::function<bool()>& done) {
-        return testing::runUntilInRealTime(loop_, done, 10s);
-    }
-    void runAWhile() { testing::runForInRealTime(loop_, 300ms); }
+    bool runUntil(const std::function<bool()>& done) { return testing::runUntil(loop_, done, 10s); }
+    void runAWhile() { testing::runFor(loop_, 300ms); }
     void lockCollection() { ASSERT_TRUE(keyring_.lockDefaultCollection()); }
     void removeService() { keyring_.stop(); }
 

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/linux/RealTimeWait.hpp"
 #include "platform/linux/SecretServiceKeychain.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/GeneratedPassword.hpp"
 #include "testing/LogCapture.hpp"
-#include "testing/RealTimeWaits.hpp"
 
 namespace corvane {
 namespace {
@@ -36,7 +36,7 @@ TEST(SecretServiceKeychainNoBusTest, AnswersNothingAndLogsOnce) {
             ++answers;
             anything = anything || ok;
         });
-        testing::runUntilInRealTime(
+        testing::runUntil(
             loop, [&] { return answers == 3; }, 10s);
     }
     EXPECT_EQ(answers, 3);

@@ -6,6 +6,11 @@ Runs on the private system bus named by DBUS_SYSTEM_BUS_ADDRESS.
   setup SERVICE SECRET      adapter hci0 and a phone advertising SERVICE, with a
                             GATT service SERVICE holding the code characteristic
   rssi VALUE                the phone is heard with RSSI VALUE
+  heard-again PROPERTY N    the phone is heard with its RSSI unchanged, so only
+                            PROPERTY (ServiceData, ManufacturerData) changes, to N
+  forget                    BlueZ drops the phone's device object, unheard too long
+  return SERVICE RSSI       the phone is heard again after that: a new device
+                            object advertising SERVICE, heard with RSSI
   code right|wrong SECRET   what the phone notifies once subscribed
   filter                    print the discovery filter BlueZ received, as JSON
 The code is computed here, with Python's hmac module, apart from the C++ code.
@@ -23,6 +28,7 @@ SERVICE_IFACE = 'org.bluez.GattService1'
 CHAR_IFACE = 'org.bluez.GattCharacteristic1'
 CODE_UUID = '6e400003-b5a3-f393-e0a9-e50e24dcca9e'
 ADDRESS = 'AA:BB:CC:DD:EE:01'
+ADAPTER_PATH = '/org/bluez/hci0'
 DEVICE_PATH = '/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01'
 SERVICE_PATH = DEVICE_PATH + '/service0010'
 CHAR_PATH = SERVICE_PATH + '/char0011'
@@ -67,6 +73,38 @@ def added(path, interface, properties):
                                           signature='sa{sv}')])
 
 
+def add_phone(service_uuid, rssi):
+    """The phone's device object as BlueZ creates it on hearing an advertisement."""
+    properties = {
+        'Address': dbus.String(ADDRESS),
+        'AddressType': dbus.String('random'),
+        'Name': dbus.String('Phone'),
+        'Alias': dbus.String('Phone'),
+        'Adapter': dbus.ObjectPath(ADAPTER_PATH),
+        'Paired': dbus.Boolean(False),
+        'Connected': dbus.Boolean(False),
+        'ServicesResolved': dbus.Boolean(False),
+        'UUIDs': dbus.Array([service_uuid], signature='s'),
+        'RSSI': dbus.Int16(rssi),
+        'TxPower': dbus.Int16(0),
+        'ManufacturerData': dbus.Dictionary({}, signature='qv'),
+        'ServiceData': dbus.Dictionary({}, signature='sv'),
+    }
+    mock('/').AddObject(DEVICE_PATH, DEVICE, properties, [
+        ('Connect', '', '', CONNECT),
+        ('Disconnect', '', '', DISCONNECT),
+    ])
+    added(DEVICE_PATH, DEVICE, properties)
+
+
+def advertised_data(prop, value):
+    payload = dbus.Array([dbus.Byte(value & 0xFF)], signature='y', variant_level=1)
+    if prop == 'ManufacturerData':
+        return dbus.Dictionary({dbus.UInt16(0xFFFF): payload}, signature='qv', variant_level=1)
+    return dbus.Dictionary({'0000feaa-0000-1000-8000-00805f9b34fb': payload}, signature='sv',
+                           variant_level=1)
+
+
 def set_code(secret, wrong):
     mock(CHAR_PATH).AddMethod(CHAR_IFACE, 'StartNotify', '', '',
                               START_NOTIFY % {'secret': secret, 'wrong': wrong})
@@ -88,12 +126,7 @@ def main(args):
         service_uuid, secret = args[1].lower(), args[2]
         bluez = dbus.Interface(bus().get_object('org.bluez', '/'), 'org.bluez.Mock')
         bluez.AddAdapter('hci0', 'corvane-test')
-        path = bluez.AddDevice('hci0', ADDRESS, 'Phone')
-        assert path == DEVICE_PATH, path
-        mock(DEVICE_PATH).AddMethod(DEVICE, 'Connect', '', '', CONNECT)
-        mock(DEVICE_PATH).AddMethod(DEVICE, 'Disconnect', '', '', DISCONNECT)
-        mock(DEVICE_PATH).UpdateProperties(DEVICE, {
-            'UUIDs': dbus.Array([service_uuid], signature='s')})
+        add_phone(service_uuid, -79)
         service_props = {
             'UUID': dbus.String(service_uuid),
             'Device': dbus.ObjectPath(DEVICE_PATH),
@@ -117,6 +150,19 @@ def main(args):
         return 0
     if command == 'rssi':
         mock(DEVICE_PATH).UpdateProperties(DEVICE, {'RSSI': dbus.Int16(int(args[1]))})
+        return 0
+    if command == 'heard-again':
+        # Sent by hand: the mock's UpdateProperties cannot wrap a dictionary.
+        mock(DEVICE_PATH).EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [
+            DEVICE, dbus.Dictionary({args[1]: advertised_data(args[1], int(args[2]))}, signature='sv'),
+            dbus.Array([], signature='s')])
+        return 0
+    if command == 'forget':
+        dbus.Interface(bus().get_object('org.bluez', ADAPTER_PATH),
+                       'org.bluez.Adapter1').RemoveDevice(dbus.ObjectPath(DEVICE_PATH))
+        return 0
+    if command == 'return':
+        add_phone(args[1].lower(), int(args[2]))
         return 0
     if command == 'code':
         set_code(args[2], args[1] == 'wrong')
