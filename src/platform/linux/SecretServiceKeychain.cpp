@@ -62,26 +62,27 @@ class ItemList {
 class SecretServiceKeychain::Store {
   public:
     explicit Store(GCancellable* cancellable)
-        : cancellable_(cancellable), context_(g_main_context_new()) {
-        g_main_context_push_thread_default(context_);
-    }
+        : cancellable_(cancellable), context_(g_main_context_new()) {}
 
     ~Store() {
         service_.reset();
         for (auto& [name, schema] : schemas_) secret_schema_unref(schema);
-        drainContext();
-        g_main_context_pop_thread_default(context_);
         g_main_context_unref(context_);
     }
 
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Signals the service's proxy watches are queued on our own context;
-    // they carry nothing the calls need, so they are just let go.
-    void drainContext() {
+    // Runs one call with our context as the thread's default, so the
+    // proxies made during it watch the bus from that context. What their
+    // watches queued meanwhile carries nothing the calls need: let go.
+    template <typename Call>
+    void serve(Call call) {
+        g_main_context_push_thread_default(context_);
+        call(*this);
         while (g_main_context_iteration(context_, FALSE)) {
         }
+        g_main_context_pop_thread_default(context_);
     }
 
     std::optional<SecretText> load(const Item& item) {
@@ -266,14 +267,7 @@ SecretServiceKeychain::SecretServiceKeychain(RunLoop& loop)
     : loop_(loop), cancellable_(g_cancellable_new(), g_object_unref) {}
 
 SecretServiceKeychain::~SecretServiceKeychain() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
     g_cancellable_cancel(static_cast<GCancellable*>(cancellable_.get()));
-    wake_.notify_one();
-    if (worker_.joinable()) worker_.join();
 }
 
 void SecretServiceKeychain::load(const Item& item, LoadAnswer answer) {
@@ -300,28 +294,11 @@ void SecretServiceKeychain::remove(const Item& item, Completion completion) {
 }
 
 void SecretServiceKeychain::enqueue(Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
-    wake_.notify_one();
-}
-
-void SecretServiceKeychain::serve() {
-    Store store(static_cast<GCancellable*>(cancellable_.get()));
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job(store);
-        store.drainContext();
-    }
+    worker_.submit([this, job = std::move(job)] {
+        if (!store_)
+            store_ = std::make_unique<Store>(static_cast<GCancellable*>(cancellable_.get()));
+        store_->serve(job);
+    });
 }
 
 }  // namespace corvane

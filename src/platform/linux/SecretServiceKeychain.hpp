@@ -1,14 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 
 #include "platform/Keychain.hpp"
+#include "platform/linux/WorkerThread.hpp"
 #include "support/RunLoop.hpp"
 #include "support/WeakGuard.hpp"
 
@@ -30,8 +26,9 @@ namespace corvane {
 // and refuses writes, like a desktop without a secret store.
 //
 // libsecret's calls block, so they run on a thread of the backend's own,
-// started by the first call, with a GLib main context of its own pushed for
-// its lifetime so that nothing of it is dispatched by the toolkit's loop.
+// started by the first call, with a GLib main context of the backend's own
+// pushed around each call so that nothing of it is dispatched by the
+// toolkit's loop.
 // Answers are posted back to the run loop; destroying the backend cancels the
 // call in progress, drops the queued ones and runs no answer.
 class SecretServiceKeychain final : public Keychain {
@@ -51,19 +48,15 @@ class SecretServiceKeychain final : public Keychain {
   private:
     using Job = std::function<void(Store&)>;
     void enqueue(Job job);
-    void serve();
 
     RunLoop& loop_;
     WeakGuard guard_;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    // Cancels the call in progress when the backend goes; shared with the
-    // worker, which owns everything else of GLib.
+    // Cancels the call in progress when the backend goes.
     std::shared_ptr<void> cancellable_;
-    std::thread worker_;
+    // Made by the first job and used only by jobs; destroyed after the
+    // worker has stopped.
+    std::unique_ptr<Store> store_;
+    WorkerThread worker_;  // last: stopped before the store goes
 };
 
 }  // namespace corvane
