@@ -13,6 +13,8 @@ packages=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   # Linux backends
   libsdbus-c++-dev dbus dbus-daemon python3 python3-dbusmock
+  # secret store: libsecret, and gnome-keyring for its tests on a private bus
+  libsecret-1-dev gnome-keyring
   # reference service
   libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
   # user interface

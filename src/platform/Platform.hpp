@@ -5,6 +5,7 @@
 #include "platform/CameraActivity.hpp"
 #include "platform/HostInfo.hpp"
 #include "platform/HttpTransport.hpp"
+#include "platform/Keychain.hpp"
 #include "platform/Prompts.hpp"
 #include "platform/PushRegistration.hpp"
 #include "platform/RunningApplications.hpp"
@@ -35,6 +36,7 @@ struct Platform {
     RunningApplications& applications;
     CameraActivity& camera;
     WifiNetwork& wifi;
+    Keychain& keychain;
 };
 
 }  // namespace corvane

@@ -20,6 +20,7 @@
 #include "platform/linux/ProcCameraActivity.hpp"
 #include "platform/linux/ProcRunningApplications.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
+#include "platform/linux/SecretServiceKeychain.hpp"
 
 namespace corvane {
 
@@ -59,7 +60,8 @@ class LinuxPlatform {
                  LogindSession::Facts::ofThisProcess(std::move(options.sessionId))),
           applications(loop, "/proc", std::move(options.applicationFolders)),
           camera(loop, "/proc"),
-          wifi(systemBus, std::move(options.desktop), launcher) {}
+          wifi(systemBus, std::move(options.desktop), launcher),
+          keychain(loop) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -80,10 +82,11 @@ class LinuxPlatform {
     ProcCameraActivity camera;
     DetachedProgramLauncher launcher;
     NetworkManagerWifiNetwork wifi;
+    SecretServiceKeychain keychain;
 
     Platform view() {
-        return Platform{loop_,    clock_,  host,      instances, push,         shell_, http,
-                        identity, prompts, bluetooth, screen,    applications, camera, wifi};
+        return Platform{loop_,   clock_,    host,   instances,    push,   shell_, http,    identity,
+                        prompts, bluetooth, screen, applications, camera, wifi,   keychain};
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/sim/SimCameraActivity.hpp"
 #include "platform/sim/SimHostInfo.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimPushRegistration.hpp"
 #include "platform/sim/SimRunningApplications.hpp"
@@ -33,7 +34,8 @@ class SimPlatform {
           screen(loop),
           applications(loop),
           camera(loop),
-          wifi(loop) {}
+          wifi(loop),
+          keychain(loop) {}
 
     SimHostInfo host;
     SimRunningInstances instances;
@@ -47,10 +49,11 @@ class SimPlatform {
     SimRunningApplications applications;
     SimCameraActivity camera;
     SimWifiNetwork wifi;
+    SimKeychain keychain;
 
     Platform view() {
-        return Platform{loop_,    clock_,  host,      instances, push,         shell,  http,
-                        identity, prompts, bluetooth, screen,    applications, camera, wifi};
+        return Platform{loop_,   clock_,    host,   instances,    push,   shell, http,    identity,
+                        prompts, bluetooth, screen, applications, camera, wifi,  keychain};
     }
 };
 

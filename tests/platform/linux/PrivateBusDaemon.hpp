@@ -31,7 +31,9 @@ class PrivateBusDaemon {
 
     // Listens at `address`, or wherever the daemon chooses; returns the
     // address clients connect to, empty if the daemon did not start.
-    std::string start(const std::string& address = {});
+    // `configFile` replaces the standard session configuration (a bus that
+    // must not start the machine's own services on demand).
+    std::string start(const std::string& address = {}, const std::string& configFile = {});
     // Ends the daemon: every connection to it closes.
     void stop() { stopProcess(pid_); }
 
