@@ -27,6 +27,8 @@ import time
 import dbus
 import dbus.lowlevel
 
+from impostor import send_to_process
+
 MOCK = 'org.freedesktop.DBus.Mock'
 OM = 'org.freedesktop.DBus.ObjectManager'
 DEVICE = 'org.bluez.Device1'
@@ -137,23 +139,6 @@ def forged(kind):
     return message
 
 
-def forge(kind, pid):
-    # A private connection: the impostor is not the mock's process.
-    connection = dbus.SystemBus(private=True)
-    daemon = dbus.Interface(connection.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus'),
-                            'org.freedesktop.DBus')
-    sent = 0
-    for name in daemon.ListNames():
-        if not name.startswith(':') or daemon.GetConnectionUnixProcessID(name) != pid:
-            continue
-        message = forged(kind)
-        message.set_destination(name)
-        connection.send_message(message)
-        sent += 1
-    connection.flush()
-    return 0 if sent else 1
-
-
 def main(args):
     command = args[0]
     if command == 'wait':
@@ -212,7 +197,9 @@ def main(args):
         set_code(args[2], args[1] == 'wrong')
         return 0
     if command == 'forge':
-        return forge(args[1], int(args[2]))
+        # A connection of its own: the impostor is not the mock.
+        impostor = dbus.SystemBus(private=True)
+        return 0 if send_to_process(impostor, lambda: forged(args[1]), int(args[2])) else 1
     if command == 'filter':
         props = dbus.Interface(bus().get_object('org.bluez', '/org/bluez/hci0'),
                                dbus.PROPERTIES_IFACE)
