@@ -62,9 +62,7 @@ BluezBluetoothCentral::BluezBluetoothCentral(DBusWorker& systemBus)
     : bus_(systemBus, *this,
            {{"type='signal',sender='org.bluez'",
              [this](sdbus::Message& message) { onSignal(message); }},
-            {"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-             "member='NameOwnerChanged',arg0='org.bluez'",
-             [this](sdbus::Message& message) { onOwnerChanged(message); }}}) {
+            bluez_.watch([this] { onOwnerChanged(); })}) {
     bus_.attach();
 }
 
@@ -253,6 +251,7 @@ void BluezBluetoothCentral::busUnavailable(const std::string& reason, bool lost)
         logLine("BluezBluetoothCentral: se perdió la conexión con el bus del sistema; la radio se "
                 "considera apagada -- " + reason);
         forgetEverything();
+        bluez_.forget();
         bluezMissingLogged_ = false;
     } else {
         logLine("BluezBluetoothCentral: sin bus del sistema; la radio se considera apagada -- " +
@@ -272,6 +271,10 @@ sdbus::IProxy& BluezBluetoothCentral::proxy(const std::string& path) { return bu
 void BluezBluetoothCentral::loadManagedObjects() {
     std::map<sdbus::ObjectPath, InterfaceMap> objects;
     try {
+        // Read by the well-known name even while it has no owner, so that a
+        // bluetoothd started on demand still comes; its arrival is a change
+        // of owner, which loads everything again.
+        bluez_.refresh(bus_);
         proxy("/").callMethod("GetManagedObjects").onInterface(kObjectManager).storeResultsTo(objects);
     } catch (const sdbus::Error& error) {
         if (!bluezMissingLogged_) {
@@ -342,11 +345,9 @@ void BluezBluetoothCentral::applyDiscovery() {
     }
 }
 
-void BluezBluetoothCentral::onOwnerChanged(sdbus::Message& message) {
-    std::string name, oldOwner, newOwner;
-    message >> name >> oldOwner >> newOwner;
+void BluezBluetoothCentral::onOwnerChanged() {
     forgetEverything();
-    if (newOwner.empty()) {
+    if (!bluez_.present()) {
         logLine("BluezBluetoothCentral: bluetoothd ha salido del bus; la radio se considera apagada");
         reportRadio();
     } else {
@@ -389,6 +390,9 @@ void BluezBluetoothCentral::removeDevice(const std::string& path) {
 }
 
 void BluezBluetoothCentral::onSignal(sdbus::Message& message) {
+    // A forged sighting would keep a phone near that has gone, a forged
+    // removal would lock the screen: only bluetoothd itself is believed.
+    if (!bluez_.sent(message)) return;
     try {
         const std::string member = message.getMemberName();
         if (member == "InterfacesAdded") {

@@ -9,6 +9,7 @@
 #include "platform/BluetoothCentral.hpp"
 #include "platform/linux/DBusClient.hpp"
 #include "platform/linux/DBusWorker.hpp"
+#include "platform/linux/ServiceOwner.hpp"
 
 namespace sdbus {
 class IProxy;
@@ -84,7 +85,7 @@ private:
     void stopDiscovering();
     void loadManagedObjects();
     void onSignal(sdbus::Message& message);
-    void onOwnerChanged(sdbus::Message& message);
+    void onOwnerChanged();
     void forgetEverything();
     static Device deviceFrom(const std::map<std::string, sdbus::Variant>& properties);
     void removeDevice(const std::string& path);
@@ -97,6 +98,7 @@ private:
     sdbus::IProxy& proxy(const std::string& path);
     std::string deviceOfCharacteristic(const std::string& characteristic) const;
 
+    ServiceOwner bluez_{"org.bluez"};
     std::string adapter_;
     bool adapterPowered_ = false;
     bool bluezMissingLogged_ = false;

@@ -22,26 +22,6 @@ inline std::string errorText(const sdbus::Error& error) {
     return error.getName() + ": " + error.getMessage();
 }
 
-// The bus's own signal of `name` changing hands.
-inline std::string ownerChangedRule(const std::string& name) {
-    return "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-           "member='NameOwnerChanged',arg0='" +
-           name + "'";
-}
-
-// Whether the name has an owner now. Asked before calling a peer that may
-// be activatable, so that asking never starts it.
-inline bool nameHasOwner(DBusClient& client, const std::string& name) {
-    bool owned = false;
-    client.proxy("org.freedesktop.DBus", "/org/freedesktop/DBus")
-        .callMethod("NameHasOwner")
-        .onInterface("org.freedesktop.DBus")
-        .withTimeout(kCallTimeout)
-        .withArguments(name)
-        .storeResultsTo(owned);
-    return owned;
-}
-
 // One property; throws sdbus::Error when it cannot be read or has another type.
 template <typename T>
 T property(DBusClient& client, const std::string& destination, const std::string& path,

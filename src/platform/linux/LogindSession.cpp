@@ -45,8 +45,7 @@ LogindSession::LogindSession(DBusWorker& systemBus, Facts facts, LockStateListen
     : facts_(std::move(facts)),
       listener_(listener),
       bus_(systemBus, *this,
-           {{dbus::ownerChangedRule(kLogind),
-             [this](sdbus::Message& message) { onOwnerChanged(message); }},
+           {logind_.watch([this] { onOwnerChanged(); }),
             {"type='signal',sender='org.freedesktop.login1',"
              "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
              "arg0='org.freedesktop.login1.Session'",
@@ -67,7 +66,7 @@ void LogindSession::call(const std::string& method, Completion completion) {
         try {
             if (!bus_.connected()) {
                 error = "sin conexión con el bus del sistema";
-            } else if (!logindPresent_) {
+            } else if (!logind_.present()) {
                 error = "logind no está en el bus del sistema";
             } else if (session().empty()) {
                 error = "logind no conoce la sesión de este proceso";
@@ -89,7 +88,7 @@ void LogindSession::call(const std::string& method, Completion completion) {
 void LogindSession::readHint(HintAnswer answer) {
     bus_.toBus([this, answer = std::move(answer)] {
         std::optional<bool> locked;
-        if (bus_.connected() && logindPresent_ && !session().empty()) locked = hintOf(path_);
+        if (bus_.connected() && logind_.present() && !session().empty()) locked = hintOf(path_);
         bus_.toMain([answer, locked] { answer(locked); });
     });
 }
@@ -98,11 +97,10 @@ void LogindSession::readHint(HintAnswer answer) {
 
 void LogindSession::busConnected() {
     try {
-        logindPresent_ = dbus::nameHasOwner(bus_, kLogind);
+        logind_.refresh(bus_);
     } catch (const sdbus::Error& error) {
         logLine("LogindSession: no se pudo saber si logind está en el bus -- " +
                 error.getMessage());
-        logindPresent_ = false;
     }
     lookUp();
 }
@@ -112,6 +110,7 @@ void LogindSession::busUnavailable(const std::string& reason, bool lost) {
             (lost ? "se perdió la conexión con el bus del sistema" : "sin bus del sistema") +
             "; no se puede bloquear la pantalla hasta que vuelva -- " + reason);
     forget();
+    logind_.forget();
     // A new connection says again what it finds.
     absenceLogged_ = false;
     report(false, std::nullopt);
@@ -120,12 +119,11 @@ void LogindSession::busUnavailable(const std::string& reason, bool lost) {
 void LogindSession::forget() {
     bus_.dropProxies();
     path_.clear();
-    logindPresent_ = false;
 }
 
 void LogindSession::lookUp() {
     path_.clear();
-    if (!logindPresent_) {
+    if (!logind_.present()) {
         if (!absenceLogged_) {
             absenceLogged_ = true;
             logLine(
@@ -199,18 +197,17 @@ std::optional<bool> LogindSession::hintOf(const std::string& path) {
     }
 }
 
-void LogindSession::onOwnerChanged(sdbus::Message& message) {
-    std::string name, oldOwner, newOwner;
-    message >> name >> oldOwner >> newOwner;
+void LogindSession::onOwnerChanged() {
     forget();
-    logindPresent_ = !newOwner.empty();
-    if (!logindPresent_) logLine("LogindSession: logind ha salido del bus del sistema");
+    if (!logind_.present()) logLine("LogindSession: logind ha salido del bus del sistema");
     // Logged just above, so not again until it is back.
-    absenceLogged_ = !logindPresent_;
+    absenceLogged_ = !logind_.present();
     lookUp();
 }
 
 void LogindSession::onPropertiesChanged(sdbus::Message& message) {
+    // A forged LockedHint would have us take the screen for unlocked.
+    if (!logind_.sent(message)) return;
     if (path_.empty() || message.getPath() != path_) return;
     std::string interface;
     std::map<std::string, sdbus::Variant> changed;
@@ -231,8 +228,9 @@ void LogindSession::onPropertiesChanged(sdbus::Message& message) {
     }
 }
 
-void LogindSession::onSessionNew(sdbus::Message&) {
-    if (path_.empty() && logindPresent_) lookUp();
+void LogindSession::onSessionNew(sdbus::Message& message) {
+    if (!logind_.sent(message)) return;
+    if (path_.empty() && logind_.present()) lookUp();
 }
 
 void LogindSession::report(bool reachable, std::optional<bool> locked) {

@@ -8,6 +8,7 @@
 #include "platform/linux/DBusClient.hpp"
 #include "platform/linux/DBusWorker.hpp"
 #include "platform/linux/LockStateListener.hpp"
+#include "platform/linux/ServiceOwner.hpp"
 
 namespace sdbus {
 class Message;
@@ -67,7 +68,7 @@ class LogindSession final : private DBusClient::Listener {
     const std::string& session();
     std::optional<std::string> findSession();
     std::optional<bool> hintOf(const std::string& path);
-    void onOwnerChanged(sdbus::Message& message);
+    void onOwnerChanged();
     void onPropertiesChanged(sdbus::Message& message);
     void onSessionNew(sdbus::Message& message);
     void report(bool reachable, std::optional<bool> locked);
@@ -77,8 +78,8 @@ class LogindSession final : private DBusClient::Listener {
     bool reachable_ = false;  // main loop
 
     // D-Bus thread.
+    ServiceOwner logind_{"org.freedesktop.login1"};
     std::string path_;
-    bool logindPresent_ = false;
     bool absenceLogged_ = false;
     bool noSessionLogged_ = false;
 

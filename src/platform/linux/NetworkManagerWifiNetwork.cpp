@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kLog = "NetworkManagerWifiNetwork: ";
 constexpr const char* kNetworkManager = "org.freedesktop.NetworkManager";
 constexpr const char* kRoot = "/org/freedesktop";
-constexpr const char* kBusDaemon = "org.freedesktop.DBus";
-constexpr const char* kBusDaemonPath = "/org/freedesktop/DBus";
 constexpr const char* kManagerPath = "/org/freedesktop/NetworkManager";
 constexpr const char* kManager = "org.freedesktop.NetworkManager";
 constexpr const char* kActiveConnection = "org.freedesktop.NetworkManager.Connection.Active";
@@ -82,10 +80,7 @@ NetworkManagerWifiNetwork::NetworkManagerWifiNetwork(DBusWorker& systemBus,
             {std::string("type='signal',sender='") + kNetworkManager + "',interface='" +
                  kDBusObjectManager + "'",
              [this](sdbus::Message& message) { onSignal(message); }},
-            {std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop."
-                         "DBus',member='NameOwnerChanged',arg0='") +
-                 kNetworkManager + "'",
-             [this](sdbus::Message& message) { onOwnerChanged(message); }}}) {
+            networkManager_.watch([this] { onOwnerChanged(); })}) {
     bus_.attach();
 }
 
@@ -121,37 +116,38 @@ void NetworkManagerWifiNetwork::busUnavailable(const std::string& reason, bool l
             (lost ? "se perdió la conexión con el bus del sistema" : "sin bus del sistema") +
             "; la red Wi-Fi se considera desconocida -- " + reason);
     mirror_.clear();
-    owner_.clear();
+    networkManager_.forget();
     missingLogged_ = false;
     report();
 }
 
 void NetworkManagerWifiNetwork::load() {
     std::map<sdbus::ObjectPath, DBusInterfaceMap> objects;
+    std::string failure;
     try {
         // Asked of the owner by its own name, so that what we read and the
         // signals we then accept come from one and the same process.
-        owner_.clear();
-        bus_.proxy(kBusDaemon, kBusDaemonPath)
-            .callMethod("GetNameOwner")
-            .onInterface(kBusDaemon)
-            .withTimeout(kCallTimeout)
-            .withArguments(std::string(kNetworkManager))
-            .storeResultsTo(owner_);
-        bus_.proxy(owner_, kRoot)
-            .callMethod("GetManagedObjects")
-            .onInterface(kDBusObjectManager)
-            .withTimeout(kCallTimeout)
-            .storeResultsTo(objects);
+        if (networkManager_.refresh(bus_)) {
+            bus_.proxy(networkManager_.owner(), kRoot)
+                .callMethod("GetManagedObjects")
+                .onInterface(kDBusObjectManager)
+                .withTimeout(kCallTimeout)
+                .storeResultsTo(objects);
+        } else {
+            failure = std::string("nadie tiene el nombre ") + kNetworkManager;
+        }
     } catch (const sdbus::Error& error) {
+        networkManager_.forget();
+        failure = error.getMessage();
+    }
+    if (!failure.empty()) {
         mirror_.clear();
-        owner_.clear();
         if (!missingLogged_) {
             missingLogged_ = true;
             logLine(std::string(kLog) +
                     "NetworkManager no está disponible; la red Wi-Fi se considera desconocida "
                     "hasta que aparezca -- " +
-                    error.getMessage());
+                    failure);
         }
         report();
         return;
@@ -165,16 +161,10 @@ void NetworkManagerWifiNetwork::load() {
     report();
 }
 
-void NetworkManagerWifiNetwork::onOwnerChanged(sdbus::Message& message) {
-    // Anyone may send us a signal of that name directly; only the bus
-    // itself tells the truth about who owns a name.
-    if (message.getSender() != kBusDaemon) return;
-    std::string name, oldOwner, newOwner;
-    message >> name >> oldOwner >> newOwner;
+void NetworkManagerWifiNetwork::onOwnerChanged() {
     bus_.dropProxies();
     mirror_.clear();
-    owner_.clear();
-    if (newOwner.empty()) {
+    if (!networkManager_.present()) {
         logLine(std::string(kLog) +
                 "NetworkManager ha salido del bus; la red Wi-Fi se considera desconocida");
         report();
@@ -187,9 +177,7 @@ void NetworkManagerWifiNetwork::onSignal(sdbus::Message& message) {
     // Signals of a NetworkManager that has not answered yet (or has left)
     // would describe only part of the picture; the next load reads it whole.
     if (!mirror_.present) return;
-    // A signal sent straight to us by another process passes the match
-    // rules; only the one that owns NetworkManager's name is believed.
-    if (message.getSender() != owner_) return;
+    if (!networkManager_.sent(message)) return;
     try {
         const std::string member = message.getMemberName();
         if (member == "InterfacesAdded") {

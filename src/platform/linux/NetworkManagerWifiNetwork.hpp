@@ -8,6 +8,7 @@
 #include "platform/linux/DesktopEnvironment.hpp"
 #include "platform/linux/NetworkManagerMirror.hpp"
 #include "platform/linux/ProgramLauncher.hpp"
+#include "platform/linux/ServiceOwner.hpp"
 #include "support/Signal.hpp"
 
 namespace sdbus {
@@ -58,7 +59,7 @@ class NetworkManagerWifiNetwork final : public WifiNetwork, private DBusClient::
     void busConnected() override;
     void busUnavailable(const std::string& reason, bool lost) override;
     void load();
-    void onOwnerChanged(sdbus::Message& message);
+    void onOwnerChanged();
     void onSignal(sdbus::Message& message);
     void addInterfaces(const std::string& path, sdbus::Message& message);
     void changeProperties(const std::string& path, sdbus::Message& message);
@@ -66,8 +67,7 @@ class NetworkManagerWifiNetwork final : public WifiNetwork, private DBusClient::
     void report();
 
     NetworkManagerMirror mirror_;
-    // NetworkManager's unique name on the bus while it is there.
-    std::string owner_;
+    ServiceOwner networkManager_{"org.freedesktop.NetworkManager"};
     Status reported_;
     bool missingLogged_ = false;
 

@@ -29,10 +29,8 @@ const std::vector<ScreenSaverWatch::Saver>& ScreenSaverWatch::savers() {
 std::vector<DBusClient::Match> ScreenSaverWatch::matches() {
     std::vector<DBusClient::Match> matches;
     for (const Saver& saver : savers()) {
-        matches.push_back({dbus::ownerChangedRule(saver.name),
-                           [this](sdbus::Message& message) { onOwnerChanged(message); }});
-        // Only the name's owner is heard: anyone on the bus could send the
-        // same signal.
+        ServiceOwner& owner = owners_.try_emplace(saver.name, saver.name).first->second;
+        matches.push_back(owner.watch([this, &saver] { onOwnerChanged(saver); }));
         matches.push_back(
             {"type='signal',sender='" + saver.name + "',interface='" + saver.name +
                  "',member='ActiveChanged'",
@@ -68,12 +66,13 @@ void ScreenSaverWatch::busUnavailable(const std::string& reason, bool lost) {
     logLine(std::string("ScreenSaverWatch: ") +
             (lost ? "se perdió la conexión con el bus de sesión" : "sin bus de sesión") +
             "; el estado de bloqueo sale solo de logind hasta que vuelva -- " + reason);
+    for (auto& [name, owner] : owners_) owner.forget();
     for (const Saver& saver : savers()) report(saver, std::nullopt);
 }
 
 std::optional<bool> ScreenSaverWatch::activeOf(const Saver& saver) {
     try {
-        if (!bus_.connected() || !dbus::nameHasOwner(bus_, saver.name)) return std::nullopt;
+        if (!bus_.connected() || !owners_.at(saver.name).refresh(bus_)) return std::nullopt;
         for (const std::string& path : saver.paths) {
             try {
                 bool active = false;
@@ -93,17 +92,15 @@ std::optional<bool> ScreenSaverWatch::activeOf(const Saver& saver) {
     return std::nullopt;
 }
 
-void ScreenSaverWatch::onOwnerChanged(sdbus::Message& message) {
-    std::string name, oldOwner, newOwner;
-    message >> name >> oldOwner >> newOwner;
-    for (const Saver& saver : savers()) {
-        if (saver.name != name) continue;
-        // What the old owner said is void; a new one is asked.
-        report(saver, newOwner.empty() ? std::nullopt : activeOf(saver));
-    }
+void ScreenSaverWatch::onOwnerChanged(const Saver& saver) {
+    // What the old owner said is void; a new one is asked.
+    report(saver, owners_.at(saver.name).present() ? activeOf(saver) : std::nullopt);
 }
 
 void ScreenSaverWatch::onActiveChanged(const Saver& saver, sdbus::Message& message) {
+    // Anyone on the bus could send it straight to us, to have the screen
+    // taken for unlocked.
+    if (!owners_.at(saver.name).sent(message)) return;
     bool active = false;
     message >> active;
     bus_.toMain(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/linux/DBusClient.hpp"
 #include "platform/linux/DBusWorker.hpp"
 #include "platform/linux/LockStateListener.hpp"
+#include "platform/linux/ServiceOwner.hpp"
 
 namespace sdbus {
 class Message;
@@ -45,11 +47,13 @@ class ScreenSaverWatch final : private DBusClient::Listener {
 
     // --- D-Bus thread ---
     std::optional<bool> activeOf(const Saver& saver);
-    void onOwnerChanged(sdbus::Message& message);
+    void onOwnerChanged(const Saver& saver);
     void onActiveChanged(const Saver& saver, sdbus::Message& message);
     void report(const Saver& saver, std::optional<bool> active);
 
     LockStateListener& listener_;
+    // By well-known name; each saver is heard only from its name's owner.
+    std::map<std::string, ServiceOwner> owners_;
 
     // Last: it detaches before the state above goes.
     DBusClient bus_;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/PrivateBluez.hpp"
@@ -200,6 +202,46 @@ TEST_F(BluezMockTest, AWrongCodeFailsWithTheNoMatchReason) {
     EXPECT_FALSE(outcome.authenticated);
     EXPECT_EQ(outcome.reason, "el código leído (8 bytes) no coincide con ningún HMAC esperado");
 }
+
+// --- signals only bluetoothd or the bus may send ------------------------------
+
+struct Forgery {
+    const char* name;
+    const char* kind;  // what bluez_peer.py forges
+};
+
+// The row's name in failures, not its bytes.
+void PrintTo(const Forgery& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ForgedSignals : public BluezMockTest, public ::testing::WithParamInterface<Forgery> {};
+
+// Any process on the system bus may send a signal straight to our connection,
+// whatever sender the match rule names. Believed, a forged sighting would keep
+// a phone near that has gone, and a forged removal would lock the screen.
+TEST_P(ForgedSignals, SentStraightToUsChangeNothingWhileBlueZIsStillHeard) {
+    discovery();
+    ASSERT_TRUE(hear(-50));
+    ASSERT_EQ(service.currentState(), ProximityState::near);
+    recorder.clear();
+
+    ASSERT_TRUE(peer(std::string("forge ") + GetParam().kind + " " + std::to_string(::getpid())))
+        << "no connection of this process to send to";
+    // bluetoothd's next report, sent after the forgery, is the only news.
+    ASSERT_TRUE(hear(-60));
+    EXPECT_EQ(recorder.names(), std::vector<std::string>{std::string(notification::rssiUpdated)});
+    EXPECT_EQ(service.currentState(), ProximityState::near);
+    EXPECT_EQ(central.state(), BluetoothRadioState::poweredOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlueZ, ForgedSignals,
+                         ::testing::Values(Forgery{"DevicePropertiesWithANearRssi", "rssi"},
+                                           Forgery{"DeviceObjectRemoved", "removed"},
+                                           Forgery{"NameOwnerLeftNotFromTheBus", "owner"}),
+                         [](const ::testing::TestParamInfo<Forgery>& info) {
+                             return info.param.name;
+                         });
 
 // The system bus ending (a restart of the bus daemon) must not take the
 // application down: the radio reads as off until the bus and BlueZ are back.

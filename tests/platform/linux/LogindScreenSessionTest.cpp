@@ -241,6 +241,53 @@ INSTANTIATE_TEST_SUITE_P(
                             testing::PrivateDesktop::kFreedesktopScreenSaver, "/ScreenSaver"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- signals only logind or a screensaver may send ---------------------------
+
+struct Forgery {
+    const char* name;
+    // desktop_peer.py arguments naming the source, for its real change
+    // ("SOURCE true|false") and its forgery ("forge SOURCE PID")
+    const char* source;
+};
+
+void PrintTo(const Forgery& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ForgedSignalTest : public LogindScreenSessionTest,
+                         public ::testing::WithParamInterface<Forgery> {};
+
+// Any process on the bus may send a signal straight to our connection,
+// whatever sender the match rule names; believed, a forged "unlocked" would
+// have a locked screen taken for an unlocked one.
+TEST_P(ForgedSignalTest, SentStraightToUsChangeNothing) {
+    const std::string source = GetParam().source;
+    ASSERT_NO_FATAL_FAILURE(desktop_.startLogind());
+    ASSERT_TRUE(addSession("c1"));
+    ASSERT_NO_FATAL_FAILURE(desktop_.startGnomeScreenSaver());
+    make();
+    ASSERT_TRUE(reachable());
+    ASSERT_TRUE(desktop(source + " true"));
+    ASSERT_TRUE(eventsAre({true}));
+
+    ASSERT_TRUE(desktop("forge " + source + " " + std::to_string(::getpid())))
+        << "no connection of this process to send to";
+    // The real source, after the forgery: saying "locked" again changes
+    // nothing unless the forgery was believed.
+    ASSERT_TRUE(desktop(source + " true"));
+    ASSERT_TRUE(desktop(source + " false"));
+    // Answered after every signal above was handled.
+    EXPECT_EQ(queryLocked(), false);
+    EXPECT_EQ(events_, (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ForgedSignalTest,
+    ::testing::Values(Forgery{"LogindLockedHint", "hint c1"},
+                      Forgery{"GnomeActiveChanged",
+                              "saver org.gnome.ScreenSaver /org/gnome/ScreenSaver"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- buses that go and come back ---------------------------------------------
 
 // The screen locked while the system bus was gone: that is read when the bus

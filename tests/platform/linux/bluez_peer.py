@@ -13,6 +13,11 @@ Runs on the private system bus named by DBUS_SYSTEM_BUS_ADDRESS.
                             object advertising SERVICE, heard with RSSI
   code right|wrong SECRET   what the phone notifies once subscribed
   filter                    print the discovery filter BlueZ received, as JSON
+  forge KIND PID            from a connection of its own, send straight to each
+                            connection of process PID what only bluetoothd or the
+                            bus may say: rssi (the phone heard at -40), removed
+                            (the phone's device object gone) or owner (org.bluez
+                            left the bus)
 The code is computed here, with Python's hmac module, apart from the C++ code.
 """
 import json
@@ -20,6 +25,9 @@ import sys
 import time
 
 import dbus
+import dbus.lowlevel
+
+from impostor import send_to_process
 
 MOCK = 'org.freedesktop.DBus.Mock'
 OM = 'org.freedesktop.DBus.ObjectManager'
@@ -110,6 +118,27 @@ def set_code(secret, wrong):
                               START_NOTIFY % {'secret': secret, 'wrong': wrong})
 
 
+def forged(kind):
+    """The signal `kind` as an impostor would send it."""
+    if kind == 'rssi':
+        message = dbus.lowlevel.SignalMessage(DEVICE_PATH, dbus.PROPERTIES_IFACE,
+                                              'PropertiesChanged')
+        message.append(DEVICE, dbus.Dictionary({'RSSI': dbus.Int16(-40, variant_level=1)},
+                                               signature='sv'),
+                       dbus.Array([], signature='s'), signature='sa{sv}as')
+    elif kind == 'removed':
+        message = dbus.lowlevel.SignalMessage('/', OM, 'InterfacesRemoved')
+        message.append(dbus.ObjectPath(DEVICE_PATH), dbus.Array([DEVICE], signature='s'),
+                       signature='oas')
+    elif kind == 'owner':
+        message = dbus.lowlevel.SignalMessage('/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                                              'NameOwnerChanged')
+        message.append('org.bluez', bus().get_name_owner('org.bluez'), '', signature='sss')
+    else:
+        raise ValueError(kind)
+    return message
+
+
 def main(args):
     command = args[0]
     if command == 'wait':
@@ -167,6 +196,10 @@ def main(args):
     if command == 'code':
         set_code(args[2], args[1] == 'wrong')
         return 0
+    if command == 'forge':
+        # A connection of its own: the impostor is not the mock.
+        impostor = dbus.SystemBus(private=True)
+        return 0 if send_to_process(impostor, lambda: forged(args[1]), int(args[2])) else 1
     if command == 'filter':
         props = dbus.Interface(bus().get_object('org.bluez', '/org/bluez/hci0'),
                                dbus.PROPERTIES_IFACE)

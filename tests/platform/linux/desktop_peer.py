@@ -16,11 +16,19 @@ DBUS_SESSION_BUS_ADDRESS.
   saver-setup NAME PATH        GetActive and SetActive on a bare mock of NAME
   saver NAME PATH true|false   the screensaver NAME at PATH changes, signalling
                                ActiveChanged
+  forge hint ID PID            from a connection of its own, send straight to each
+                               connection of process PID on the system bus a
+                               PropertiesChanged of session ID's LockedHint to false
+  forge saver NAME PATH PID    the same on the session bus: NAME's ActiveChanged
+                               at PATH to false
 """
 import sys
 import time
 
 import dbus
+import dbus.lowlevel
+
+from impostor import send_to_process
 
 MOCK = 'org.freedesktop.DBus.Mock'
 LOGIND = 'org.freedesktop.login1'
@@ -125,6 +133,20 @@ def main(args):
                         'self.is_active = args[0]; '
                         'self.EmitSignal("", "ActiveChanged", "b", [self.is_active])')
         return 0
+    if command == 'forge' and args[1] == 'hint':
+        def message():
+            forged = dbus.lowlevel.SignalMessage(session_path(args[2]), dbus.PROPERTIES_IFACE,
+                                                 'PropertiesChanged')
+            forged.append(SESSION, {'LockedHint': dbus.Boolean(False, variant_level=1)},
+                          dbus.Array([], signature='s'), signature='sa{sv}as')
+            return forged
+        return 0 if send_to_process(dbus.SystemBus(), message, int(args[3])) else 1
+    if command == 'forge' and args[1] == 'saver':
+        def message():
+            forged = dbus.lowlevel.SignalMessage(args[3], args[2], 'ActiveChanged')
+            forged.append(False, signature='b')
+            return forged
+        return 0 if send_to_process(dbus.SessionBus(), message, int(args[4])) else 1
     if command == 'saver':
         saver = dbus.Interface(dbus.SessionBus().get_object(args[1], args[2]), args[1])
         saver.SetActive(dbus.Boolean(truth(args[3])))
