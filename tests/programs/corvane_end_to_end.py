@@ -299,8 +299,11 @@ def discovery_filter_uuids(args):
 
 
 def run(arguments, children, work):
-    private_bus = children.start(['/usr/bin/dbus-daemon', '--session', '--nofork', '--nopidfile',
-                                  '--print-address=1'], dict(os.environ), output=True)
+    # The test buses' configuration: nothing is started on demand from the machine.
+    config = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'linux',
+                          'private-bus.conf')
+    private_bus = children.start(['/usr/bin/dbus-daemon', '--config-file=' + config, '--nofork',
+                                  '--nopidfile', '--print-address=1'], dict(os.environ), output=True)
     bus_output = Output('dbus-daemon', private_bus.stdout)
     bus_address = bus_output.wait_for(r'^\S+$', 'the private bus starting').group(0)
 

@@ -49,12 +49,13 @@ void stopProcess(pid_t& pid) {
     pid = -1;
 }
 
-std::string PrivateBusDaemon::start(const std::string& address, const std::string& configFile) {
+std::string PrivateBusDaemon::start(const std::string& address) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-    std::vector<std::string> argv = {
-        "/usr/bin/dbus-daemon", configFile.empty() ? "--session" : "--config-file=" + configFile,
-        "--nofork", "--nopidfile", "--print-address=1"};
+    std::vector<std::string> argv = {"/usr/bin/dbus-daemon",
+                                     std::string("--config-file=") + CORVANE_SOURCE_DIR +
+                                         "/tests/platform/linux/private-bus.conf",
+                                     "--nofork", "--nopidfile", "--print-address=1"};
     if (!address.empty()) argv.push_back("--address=" + address);
     pid_ = spawnQuiet(argv, pipeFds[1]);
     ::close(pipeFds[1]);

@@ -31,9 +31,9 @@ class PrivateBusDaemon {
 
     // Listens at `address`, or wherever the daemon chooses; returns the
     // address clients connect to, empty if the daemon did not start.
-    // `configFile` replaces the standard session configuration (a bus that
-    // must not start the machine's own services on demand).
-    std::string start(const std::string& address = {}, const std::string& configFile = {});
+    // The bus starts nothing on demand (private-bus.conf): a test only ever
+    // talks to the peers it started itself.
+    std::string start(const std::string& address = {});
     // Ends the daemon: every connection to it closes.
     void stop() { stopProcess(pid_); }
 

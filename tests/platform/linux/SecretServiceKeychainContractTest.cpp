@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -13,7 +12,6 @@
 #include "platform/linux/SecretServiceKeychain.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/ScopedEnvironmentVariable.hpp"
-#include "testing/TempFolder.hpp"
 
 namespace corvane {
 namespace {
@@ -26,22 +24,9 @@ using namespace std::chrono_literals;
 class PrivateSessionBus : public ::testing::Environment {
   public:
     void SetUp() override {
-        // No service directories: a keyring the test stopped must stay
-        // stopped, not be started again on demand in the real home folder.
-        const auto config = folder_ / "bus.conf";
-        std::ofstream(config) << R"(<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=)" << folder_.path().string()
-                              << R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-        const std::string address = bus_.start({}, config.string());
+        // The private bus starts nothing on demand: a keyring the test
+        // stopped stays stopped, not started again in the real home folder.
+        const std::string address = bus_.start();
         ASSERT_FALSE(address.empty()) << "the private bus did not start";
         variable_.set(address);
     }
@@ -55,7 +40,6 @@ class PrivateSessionBus : public ::testing::Environment {
     }
 
   private:
-    testing::TempFolder folder_;
     testing::PrivateBusDaemon bus_;
     testing::ScopedEnvironmentVariable variable_{"DBUS_SESSION_BUS_ADDRESS"};
 };
