@@ -162,7 +162,7 @@ public:
     // the local list.
     TrustedNetworksClient& trustedNetworkRecords() { return trustedNetworks_; }
 
-private:
+  private:
     std::vector<ConfigurationConsumer*> consumersInOrder(
         const std::vector<ConfigurationConsumer*>& replyConsumers);
 
