@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/PrivateBluez.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "proximity/NotificationRecorder.hpp"
 #include "support/VirtualRunLoop.hpp"
@@ -28,7 +30,7 @@ using testing::peer;
 using testing::PrivateBluez;
 
 class BluezMockTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { bluez_.start(); }
     static void TearDownTestSuite() { bluez_.stopAll(); }
 
@@ -41,14 +43,8 @@ protected:
     }
 
     // Runs what the D-Bus thread posts until `done` holds (real time, bounded).
-    template <typename Predicate>
-    bool pumpUntil(Predicate done, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            loop.waitForPosted(50ms);
-        }
-        return true;
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+        return testing::runUntil(loop, done, limit);
     }
 
     nlohmann::json discovery() {
@@ -268,7 +264,8 @@ TEST(BluezBusLossTest, RadioReadsOffWhileTheBusIsGoneAndComesBackWithIt) {
 
     bluez.stopAll();
     EXPECT_TRUE(pumpUntil([&] {
-        return log.contains("BluezBluetoothCentral: se perdió la conexión con el bus del sistema") &&
+        return log.contains(
+                   "BluezBluetoothCentral: se perdió la conexión con el bus del sistema") &&
                central.state() == BluetoothRadioState::poweredOff;
     }));
 

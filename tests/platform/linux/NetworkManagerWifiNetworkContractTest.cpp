@@ -5,7 +5,7 @@
 #include "platform/WifiNetworkContract.hpp"
 #include "platform/linux/NetworkManagerWifiNetwork.hpp"
 #include "platform/linux/PrivateNetworkManager.hpp"
-#include "platform/linux/RealTimePump.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "platform/linux/RecordingLauncher.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
@@ -37,8 +37,8 @@ class NetworkManagerWorld {
     std::string interfaceName() const { return "wlan0"; }
     void join(const std::string& ssid) { ASSERT_TRUE(networkManagerPeer({"join", ssid})); }
     void leave() { ASSERT_TRUE(networkManagerPeer({"leave"})); }
-    bool runUntil(const std::function<bool()>& done) { return testing::pumpUntil(loop_, done); }
-    void runAWhile() { testing::pumpFor(loop_, 300ms); }
+    bool runUntil(const std::function<bool()>& done) { return testing::runUntil(loop_, done); }
+    void runAWhile() { testing::runFor(loop_, 300ms); }
 
   private:
     testing::LogCapture log_;  // the backend's lines stay out of the test output

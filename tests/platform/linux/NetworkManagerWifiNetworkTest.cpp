@@ -13,7 +13,7 @@
 
 #include "platform/linux/NetworkManagerWifiNetwork.hpp"
 #include "platform/linux/PrivateNetworkManager.hpp"
-#include "platform/linux/RealTimePump.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "platform/linux/RecordingLauncher.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
@@ -55,7 +55,7 @@ class NetworkManagerWifiTest : public ::testing::Test {
         return std::make_unique<NetworkManagerWifiNetwork>(systemBus, std::move(desktop), launcher);
     }
     bool comesTo(const NetworkManagerWifiNetwork& backend, const Status& expected) {
-        return testing::pumpUntil(loop, [&] { return sameStatus(backend.status(), expected); });
+        return testing::runUntil(loop, [&] { return sameStatus(backend.status(), expected); });
     }
     std::size_t linesWith(const std::string& fragment) const {
         const auto lines = log.lines();
@@ -97,7 +97,7 @@ TEST_P(WhichNetwork, FollowedFromSignalsAndReadWholeOnStart) {
     for (const auto& step : GetParam().steps) ASSERT_TRUE(networkManagerPeer(step));
     EXPECT_TRUE(comesTo(*wifi, GetParam().expected)) << wifi->status();
     // Nothing still on its way changes the answer.
-    testing::pumpFor(loop, 300ms);
+    testing::runFor(loop, 300ms);
     EXPECT_TRUE(sameStatus(wifi->status(), GetParam().expected)) << wifi->status();
 
     // A backend that starts now reads the same from what NetworkManager holds.
@@ -141,7 +141,7 @@ TEST_F(NetworkManagerWifiTest, WithoutNetworkManagerUnknownUntilItAppearsAndAgai
     bus.startBus();
     wifi = makeBackend();
     const std::string missing = "NetworkManager no está disponible";
-    ASSERT_TRUE(testing::pumpUntil(loop, [&] { return log.contains(missing); }));
+    ASSERT_TRUE(testing::runUntil(loop, [&] { return log.contains(missing); }));
     EXPECT_TRUE(sameStatus(wifi->status(), kUnknown)) << wifi->status();
 
     bus.startNetworkManager();
@@ -158,9 +158,9 @@ TEST_F(NetworkManagerWifiTest, WithoutSystemBusUnknownAndOneLine) {
     testing::TempFolder folder;
     bus.systemBus.set("unix:path=" + (folder / "no-bus").string());
     wifi = makeBackend();
-    ASSERT_TRUE(testing::pumpUntil(loop, [&] { return log.contains("sin bus del sistema"); }));
+    ASSERT_TRUE(testing::runUntil(loop, [&] { return log.contains("sin bus del sistema"); }));
     // The worker keeps looking once a second; the backend says so once.
-    testing::pumpFor(loop, 1500ms);
+    testing::runFor(loop, 1500ms);
     EXPECT_EQ(linesWith("sin bus del sistema"), 1u);
     EXPECT_TRUE(sameStatus(wifi->status(), kUnknown)) << wifi->status();
 }
@@ -173,7 +173,7 @@ TEST_F(NetworkManagerWifiTest, SignalsFromAnyoneButNetworkManagerAndTheBusAreNot
     ASSERT_TRUE(comesTo(*wifi, Status{"wlan0", true, "Home"})) << wifi->status();
 
     ASSERT_TRUE(networkManagerPeer({"spoof", "Trusted", "--pid", std::to_string(::getpid())}));
-    testing::pumpFor(loop, 300ms);
+    testing::runFor(loop, 300ms);
     EXPECT_TRUE(sameStatus(wifi->status(), Status{"wlan0", true, "Home"})) << wifi->status();
     // NetworkManager itself is still heard.
     ASSERT_TRUE(networkManagerPeer({"join", "Office"}));

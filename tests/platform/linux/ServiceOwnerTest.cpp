@@ -9,7 +9,7 @@
 #include "platform/linux/DBusClient.hpp"
 #include "platform/linux/DBusWorker.hpp"
 #include "platform/linux/PrivateBusDaemon.hpp"
-#include "platform/linux/RealTimePump.hpp"
+#include "platform/linux/RealTimeWait.hpp"
 #include "platform/linux/ServiceOwner.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
@@ -107,7 +107,7 @@ class ServiceOwnerTest : public ::testing::Test {
         ASSERT_TRUE(hearsExpected()) << ::testing::PrintToString(probe->events);
     }
     bool hearsExpected() {
-        return testing::pumpUntil(
+        return testing::runUntil(
                    loop, [&] { return probe->events.size() >= expected.size(); },
                    std::chrono::seconds(10)) &&
                probe->events == expected;
