@@ -1,15 +1,15 @@
 #include <functional>
 
 #include "platform/BluetoothCentralContract.hpp"
+#include "platform/SimContractTime.hpp"
 #include "platform/sim/SimBluetoothCentral.hpp"
 #include "platform/sim/SimPhone.hpp"
-#include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
 namespace {
 
 // The simulated central with one honest phone, on virtual time.
-class SimWorld {
+class SimWorld : public testing::SimContractTime {
   public:
     BluetoothCentral& central() { return central_; }
     PeripheralId phone() const { return phone_.id(); }
@@ -19,16 +19,9 @@ class SimWorld {
     BluetoothUuid codeCharacteristic() const { return phone_.codeCharacteristic(); }
     void advertise(int rssi) { phone_.advertise(rssi); }
     void forget() { central_.forget(phone_.id()); }
-    // Ten virtual seconds are more than any answer of the phone takes.
-    bool runUntil(const std::function<bool()>& done) {
-        for (int step = 0; step < 100 && !done(); ++step) loop_.advanceSeconds(0.1);
-        return done();
-    }
-    void runAWhile() { loop_.advanceSeconds(1); }
     bool isCurrentCode(const Bytes& value) const { return value == phone_.codeAt(0); }
 
   private:
-    VirtualRunLoop loop_;
     SimBluetoothCentral central_{loop_};
     SimPhone phone_{central_,
                     loop_,

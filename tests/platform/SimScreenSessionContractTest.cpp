@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "platform/ScreenSessionContract.hpp"
+#include "platform/SimContractTime.hpp"
 #include "platform/sim/SimScreenSession.hpp"
-#include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
 namespace {
 
 // The simulated lock screen on virtual time. It has one source, so the
 // second source's report is the same change heard again.
-class SimWorld {
+class SimWorld : public testing::SimContractTime {
   public:
     ScreenSession& session() { return session_; }
     void startLocked() { session_.locked = true; }
@@ -24,14 +24,8 @@ class SimWorld {
         session_.nextLockError = "rechazado por la prueba";
         return {"rechazado por la prueba"};
     }
-    bool runUntil(const std::function<bool()>& done) {
-        for (int step = 0; step < 100 && !done(); ++step) loop_.advanceSeconds(0.1);
-        return done();
-    }
-    void runAWhile() { loop_.advanceSeconds(1); }
 
   private:
-    VirtualRunLoop loop_;
     SimScreenSession session_{loop_};
 };
 
