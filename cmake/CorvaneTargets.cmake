@@ -52,6 +52,34 @@ endfunction()
 
 # corvane_test(NAME SOURCES ... DEPS ... LABEL unit|integration|ui [TIMEOUT s])
 # One GoogleTest program, registered with CTest as one test carrying a label.
+# What every test program compiles with: gtest and gmock, the tests' and the
+# sources' folders, where the sources and the build are.
+function(corvane_test_settings target)
+  target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${target} PRIVATE
+    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  corvane_warnings(${target})
+endfunction()
+
+# The headers nearly every test program parses, compiled once for all of
+# them: most of a test file's compile time is gtest, gmock and the JSON
+# library, not the test. A program whose flags differ from these (Qt's
+# definitions) falls back to parsing the headers itself.
+function(corvane_test_pch)
+  if(TARGET corvane_test_pch)
+    return()
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/corvane_test_pch.cpp "")
+  add_library(corvane_test_pch STATIC ${PROJECT_BINARY_DIR}/corvane_test_pch.cpp)
+  corvane_test_settings(corvane_test_pch)
+  target_link_libraries(corvane_test_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(corvane_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+    <chrono> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+endfunction()
+
 function(corvane_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
@@ -60,13 +88,11 @@ function(corvane_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  corvane_test_pch()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(${name} PRIVATE
-    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  corvane_warnings(${name})
+  corvane_test_settings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENVIRONMENT)
