@@ -61,12 +61,19 @@ function(corvane_test_settings target)
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   corvane_warnings(${target})
+  # Libraries on GLib compile with -pthread; every test does, so that all of
+  # them agree with the shared precompiled header.
+  target_compile_options(${target} PRIVATE -pthread)
+  # The sanitizer build compiles the tests' own code unoptimised: it halves
+  # their compile time, and the code under test keeps its optimisation.
+  if(CORVANE_TEST_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
+  endif()
 endfunction()
 
 # The headers nearly every test program parses, compiled once for all of
 # them: most of a test file's compile time is gtest, gmock and the JSON
-# library, not the test. A program whose flags differ from these (Qt's
-# definitions) falls back to parsing the headers itself.
+# library, not the test.
 function(corvane_test_pch)
   if(TARGET corvane_test_pch)
     return()
@@ -92,7 +99,10 @@ function(corvane_test name)
   add_executable(${name} ${ARG_SOURCES})
   corvane_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
+  # Qt brings definitions of its own, which the shared header was built without.
+  if(NOT ARG_DEPS MATCHES "_qt")
+    target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENVIRONMENT)
