@@ -40,7 +40,12 @@ class CheckingTarget final : public ProximityTarget {
 class CountingRemoteRequests final : public RemoteRequestTarget {
   public:
     int locks = 0;
+    int unlocks = 0;
     void lockNow() override { ++locks; }
+    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
+        ++unlocks;
+        done(false, "not_locked");
+    }
 };
 
 // The client's services on virtual time, fresh in-memory preferences each input, and a

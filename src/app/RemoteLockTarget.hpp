@@ -12,6 +12,10 @@ class RemoteLockTarget final : public RemoteRequestTarget {
     explicit RemoteLockTarget(AutoLockController& autoLock) : autoLock_(autoLock) {}
 
     void lockNow() override { autoLock_.lockNow(); }
+    // Until the auto-unlock controller carries it out.
+    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
+        done(false, "no_saved_password");
+    }
 
   private:
     AutoLockController& autoLock_;

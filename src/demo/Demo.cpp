@@ -47,7 +47,7 @@ class DemoWorld {
           preferences(storage),
           app(Platform{loop, loop, sim.host, instances, sim.push, sim.shell, http, sim.identity,
                        sim.prompts, sim.bluetooth, sim.screen, sim.applications, sim.camera,
-                       sim.wifi, sim.keychain},
+                       sim.wifi, sim.keychain, sim.keyboard},
               preferences, Localization::forLocale(localeSettings), ServiceEndpoint(serviceURL)) {}
 
     // Moves virtual time on while letting every HTTP reply land first.

@@ -14,6 +14,9 @@ public:
     virtual std::optional<std::string> localizedHostName() const = 0;
     // The application's short version, such as "0.1.0"; none when unknown.
     virtual std::optional<std::string> applicationVersion() const = 0;
+    // The short name of the user running this program: the account of the
+    // items kept in the secret store.
+    virtual std::string loginName() const = 0;
 };
 
 }  // namespace corvane

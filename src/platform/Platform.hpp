@@ -5,6 +5,7 @@
 #include "platform/CameraActivity.hpp"
 #include "platform/HostInfo.hpp"
 #include "platform/HttpTransport.hpp"
+#include "platform/KeyboardInjector.hpp"
 #include "platform/Keychain.hpp"
 #include "platform/Prompts.hpp"
 #include "platform/PushRegistration.hpp"
@@ -37,6 +38,7 @@ struct Platform {
     CameraActivity& camera;
     WifiNetwork& wifi;
     Keychain& keychain;
+    KeyboardInjector& keyboard;
 };
 
 }  // namespace corvane

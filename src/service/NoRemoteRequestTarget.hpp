@@ -13,6 +13,11 @@ class NoRemoteRequestTarget final : public RemoteRequestTarget {
     void lockNow() override {
         logLine("MacDeviceConfigService: bloqueo remoto recibido; esta versión no puede bloquear");
     }
+    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
+        logLine(
+            "MacDeviceConfigService: desbloqueo remoto recibido; esta versión no puede desbloquear");
+        done(false, "no_saved_password");
+    }
 };
 
 }  // namespace corvane

@@ -263,6 +263,10 @@ class OrderProbe final : public ConfigurationConsumer,
     }
     void sendPendingPushTokenIfNeeded() override { events_.push_back("push token"); }
     void lockNow() override { events_.push_back("lock" + cached()); }
+    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
+        events_.push_back("unlock" + cached());
+        done(false, "not_locked");
+    }
 
   private:
     std::string cached() const {

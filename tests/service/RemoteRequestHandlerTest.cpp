@@ -44,6 +44,10 @@ class RecordingTarget final : public RemoteRequestTarget {
     explicit RecordingTarget(std::vector<std::string>& events) : events_(events) {}
     std::function<std::string(const Kind&)> storedOf;
     void lockNow() override { events_.push_back("lock@" + storedOf(kKinds[0])); }
+    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
+        events_.push_back("unlock@" + storedOf(kKinds[2]));
+        done(false, "not_locked");
+    }
 
   private:
     std::vector<std::string>& events_;

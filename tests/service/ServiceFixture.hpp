@@ -62,6 +62,9 @@ class RecordingRemoteRequests final : public RemoteRequestTarget {
         ++locks;
         if (onLock) onLock();
     }
+    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
+        done(false, "not_locked");
+    }
 };
 
 class FixedCloseProtection final : public CloseProtectionPasswordSource {

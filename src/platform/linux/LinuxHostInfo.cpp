@@ -1,10 +1,12 @@
 #include "platform/linux/LinuxHostInfo.hpp"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace corvane {
 
@@ -45,6 +47,20 @@ std::optional<std::string> LinuxHostInfo::localizedHostName() const {
 
 std::optional<std::string> LinuxHostInfo::applicationVersion() const {
     return std::string(CORVANE_VERSION);
+}
+
+std::string LinuxHostInfo::loginName() const {
+    const uid_t uid = geteuid();
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name) {
+        return found->pw_name;
+    }
+    // A user without an entry (a container's arbitrary id) still owns its
+    // items under a name no other user has.
+    return std::to_string(uid);
 }
 
 }  // namespace corvane

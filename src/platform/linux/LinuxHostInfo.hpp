@@ -14,6 +14,8 @@ class LinuxHostInfo final : public HostInfo {
 
     std::optional<std::string> localizedHostName() const override;
     std::optional<std::string> applicationVersion() const override;
+    // From the password database by user id, else the numeric id.
+    std::string loginName() const override;
 
     // PRETTY_HOSTNAME from machine-info text (shell-style quoting removed).
     static std::optional<std::string> prettyHostName(std::string_view machineInfoText);

@@ -7,6 +7,7 @@
 
 #include "platform/Platform.hpp"
 #include "platform/headless/HeadlessPrompts.hpp"
+#include "platform/headless/NoKeyboardInjector.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/DBusWorker.hpp"
@@ -61,7 +62,8 @@ class LinuxPlatform {
           applications(loop, "/proc", std::move(options.applicationFolders)),
           camera(loop, "/proc"),
           wifi(systemBus, std::move(options.desktop), launcher),
-          keychain(loop) {}
+          keychain(loop),
+          keyboard(loop) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -83,10 +85,12 @@ class LinuxPlatform {
     DetachedProgramLauncher launcher;
     NetworkManagerWifiNetwork wifi;
     SecretServiceKeychain keychain;
+    // Until the X11 and Wayland typing backends join.
+    NoKeyboardInjector keyboard;
 
     Platform view() {
         return Platform{loop_,   clock_,    host,   instances,    push,   shell_, http,    identity,
-                        prompts, bluetooth, screen, applications, camera, wifi,   keychain};
+                        prompts, bluetooth, screen, applications, camera, wifi,   keychain, keyboard};
     }
 };
 

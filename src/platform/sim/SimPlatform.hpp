@@ -6,6 +6,7 @@
 #include "platform/sim/SimCameraActivity.hpp"
 #include "platform/sim/SimHostInfo.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeyboardInjector.hpp"
 #include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimPushRegistration.hpp"
@@ -35,7 +36,8 @@ class SimPlatform {
           applications(loop),
           camera(loop),
           wifi(loop),
-          keychain(loop) {}
+          keychain(loop),
+          keyboard(loop) {}
 
     SimHostInfo host;
     SimRunningInstances instances;
@@ -50,10 +52,11 @@ class SimPlatform {
     SimCameraActivity camera;
     SimWifiNetwork wifi;
     SimKeychain keychain;
+    SimKeyboardInjector keyboard;
 
     Platform view() {
         return Platform{loop_,   clock_,    host,   instances,    push,   shell, http,    identity,
-                        prompts, bluetooth, screen, applications, camera, wifi,  keychain};
+                        prompts, bluetooth, screen, applications, camera, wifi,  keychain, keyboard};
     }
 };
 
