@@ -10,6 +10,7 @@
 #include "platform/qt/QtApplicationShell.hpp"
 #include "platform/qt/QtRunLoop.hpp"
 #include "platform/qt/QtTerminationSignals.hpp"
+#include "programs/PasswordCommand.hpp"
 #include "programs/ProcessEnvironment.hpp"
 #include "support/SystemClock.hpp"
 
@@ -38,9 +39,16 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
 
 void printUsage() {
     std::puts(
-        "usage: corvane [--demo]\n"
-        "  --demo     run on simulated hardware and virtual time, then exit\n"
-        "  --version  print the version");
+        "usage: corvane [--demo | --save-password KIND | --remove-password KIND]\n"
+        "  --demo                  run on simulated hardware and virtual time, then exit\n"
+        "  --save-password KIND    keep a password in the desktop's secret store, read\n"
+        "                          from standard input (asked without echo on a terminal)\n"
+        "  --remove-password KIND  forget it\n"
+        "        KIND: session           your login password, typed on the lock screen\n"
+        "                                when the session cannot be unlocked directly\n"
+        "              close-protection  the password asked before Corvane quits and to\n"
+        "                                confirm unlocks and changes from afar\n"
+        "  --version               print the version");
 }
 
 }  // namespace
@@ -52,6 +60,19 @@ int main(int argc, char** argv) {
             corvane::Demo::Options options;
             options.localeSettings = environment.localeSettings;
             return corvane::Demo(std::move(options)).run();
+        }
+        const bool save = std::strcmp(argv[i], "--save-password") == 0;
+        if (save || std::strcmp(argv[i], "--remove-password") == 0) {
+            const auto kind =
+                i + 1 < argc ? corvane::PasswordCommand::parseKind(argv[i + 1]) : std::nullopt;
+            if (!kind) {
+                std::fprintf(stderr, "corvane: %s needs session or close-protection\n", argv[i]);
+                printUsage();
+                return 2;
+            }
+            return corvane::PasswordCommand::run(save ? corvane::PasswordCommand::Action::save
+                                                      : corvane::PasswordCommand::Action::remove,
+                                                 *kind, argc, argv);
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::puts(CORVANE_VERSION);
