@@ -297,7 +297,8 @@ TEST_F(AppDelegateTest, ARefusedQuitOpensNothingForOtherTerminations) {
 }
 
 // Whatever keeps the store from answering reads as no password: the owner
-// is never locked into a running application by a broken keyring.
+// is never locked into a running application by a broken keyring, and no
+// protected change goes through on it.
 TEST_F(AppDelegateTest, AStoreThatFailsLeavesTheApplicationQuittable) {
     struct Failure {
         const char* name;
@@ -320,6 +321,15 @@ TEST_F(AppDelegateTest, AStoreThatFailsLeavesTheApplicationQuittable) {
         app.closeProtection().requestQuit();
         loop.runUntilIdle();
         EXPECT_TRUE(sim.shell.terminated);
+
+        // Every other protected change is refused instead, without a question.
+        failure.apply(sim.keychain);
+        std::optional<bool> confirmed;
+        app.closeProtection().gate().confirm(L10nKey("thresholds.password_prompt.title"),
+                                             L10nKey("thresholds.password_prompt.body"),
+                                             [&](bool ok) { confirmed = ok; });
+        loop.runUntilIdle();
+        EXPECT_EQ(confirmed, false);
         EXPECT_TRUE(sim.prompts.passwordPrompts.empty());
     }
 }
