@@ -6,12 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include "events/NotificationCenter.hpp"
+#include "lock/CloseProtection.hpp"
+#include "lock/PasswordItem.hpp"
+#include "platform/sim/SimApplicationShell.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
-#include "service/CloseProtectionGate.hpp"
 #include "service/MacDeviceConfigService.hpp"
-#include "service/NoCloseProtectionPassword.hpp"
 #include "service/NoPushTokenSender.hpp"
 #include "service/NoRemoteRequestTarget.hpp"
 #include "service/ProximityTarget.hpp"
@@ -56,14 +58,16 @@ void BM_SteadyConfigPoll(benchmark::State& state) {
     SimSystemIdentity identity;
     SimPrompts prompts;
     const Localization l10n = Localization::forLanguage("en");
-    NoCloseProtectionPassword closeProtection;
-    CloseProtectionGate gate(closeProtection, prompts, l10n);
+    SimKeychain keychain(loop);
+    PasswordItem closeProtectionItem(keychain, Keychain::closeProtectionService, "bench");
+    SimApplicationShell shell;
+    CloseProtection closeProtection({closeProtectionItem, prompts, l10n, shell, [] {}});
     CountingTarget target;
     NoPushTokenSender pushToken;
     ServiceClient client(http, ServiceEndpoint("https://service.test/api/v1"));
     NoRemoteRequestTarget remoteRequests;
     MacDeviceConfigService config({client, defaults, notifications, loop, identity, prompts, l10n,
-                                   gate, target, pushToken, remoteRequests});
+                                   closeProtection.gate(), target, pushToken, remoteRequests});
     config.fetchConfig();  // the first reply fills the cache
     loop.runUntilIdle();
     const auto writes = defaults.writeCount();

@@ -26,10 +26,11 @@ void CheckingTarget::setThresholds(double lock, double unlock) {
 
 ClientHarness::ClientHarness(std::string_view replyBody)
     : defaults(storage, "preferences"),
-      gate(closeProtection, prompts, english()),
+      closeProtection(
+          CloseProtection::Collaborators{closeProtectionItem, prompts, english(), shell, [] {}}),
       config(MacDeviceConfigService::Collaborators{client, defaults, notifications, loop, identity,
-                                                   prompts, english(), gate, target, noPushToken,
-                                                   remoteRequests}),
+                                                   prompts, english(), closeProtection.gate(),
+                                                   target, noPushToken, remoteRequests}),
       auth(client, defaults, english(), config) {
     http.responder = [body = std::string(replyBody)](const HttpRequest&) {
         return HttpResult(HttpResponse{200, body});

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "events/NotificationCenter.hpp"
+#include "lock/CloseProtection.hpp"
+#include "lock/PasswordItem.hpp"
+#include "platform/sim/SimApplicationShell.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "service/AuthService.hpp"
-#include "service/CloseProtectionGate.hpp"
 #include "service/MacDeviceConfigService.hpp"
-#include "service/NoCloseProtectionPassword.hpp"
 #include "service/NoPushTokenSender.hpp"
 #include "service/ProximityTarget.hpp"
 #include "service/RemoteRequestTarget.hpp"
@@ -71,12 +73,16 @@ class ClientHarness {
     SimHttpTransport http{loop};
     SimSystemIdentity identity;
     SimPrompts prompts;
-    NoCloseProtectionPassword closeProtection;
+    // No close-protection password: a protected switch-off in a reply is
+    // refused, after a real trip through the simulated store.
+    SimKeychain keychain{loop};
+    PasswordItem closeProtectionItem{keychain, Keychain::closeProtectionService, "fuzz"};
+    SimApplicationShell shell;
     CheckingTarget target;
     NoPushTokenSender noPushToken;
     CountingRemoteRequests remoteRequests;
     ServiceClient client{http, ServiceEndpoint("https://service.test/api/v1")};
-    CloseProtectionGate gate;
+    CloseProtection closeProtection;
     MacDeviceConfigService config;
     AuthService auth;
 };

@@ -11,16 +11,17 @@
 #include "events/NotificationCenter.hpp"
 #include "lock/AutoLockController.hpp"
 #include "lock/AutoLockSettings.hpp"
+#include "lock/CloseProtection.hpp"
 #include "lock/LockCountdownHUDController.hpp"
 #include "lock/LoggingLockCountdownView.hpp"
+#include "lock/PasswordItem.hpp"
 #include "lock/SessionLockObserver.hpp"
+#include "lock/ThresholdSettings.hpp"
 #include "lock/TrustedNetworkSettings.hpp"
 #include "platform/Platform.hpp"
 #include "proximity/BLECentralService.hpp"
 #include "service/AuthService.hpp"
-#include "service/CloseProtectionGate.hpp"
 #include "service/MacDeviceConfigService.hpp"
-#include "service/NoCloseProtectionPassword.hpp"
 #include "service/NoPushTokenSender.hpp"
 #include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
@@ -64,6 +65,8 @@ class Application {
     NotificationCenter& notificationCenter() { return notifications_; }
     const Localization& localization() const { return localization_; }
     AppDelegate& delegate() { return delegate_; }
+    CloseProtection& closeProtection() { return closeProtection_; }
+    ThresholdSettings& thresholdSettings() { return thresholdSettings_; }
 
   private:
     // The subsystems that start once a user is logged in, in their order:
@@ -76,14 +79,16 @@ class Application {
     Platform platform_;
     PreferencesStore& preferences_;
     Localization localization_;
+    PasswordItem closeProtectionPassword_{platform_.keychain, Keychain::closeProtectionService,
+                                          platform_.host.loginName()};
     NotificationCenter notifications_;
     BLECentralService bluetooth_;
     BLECentralTarget proximityTarget_{bluetooth_};
     ReturnVerification returnVerification_;
     ServiceClient serviceClient_;
-    // Until the keychain joins: close protection off.
-    NoCloseProtectionPassword closeProtectionPassword_;
-    CloseProtectionGate closeProtection_;
+    // Quitting lets the delegate's next termination through, and the
+    // delegate is built last: nothing quits before the event loop runs.
+    CloseProtection closeProtection_;
     // Until the status reports join: the push token stays pending.
     NoPushTokenSender pushToken_;
     // Carried out by the auto-lock controller, built further down once the
@@ -92,6 +97,7 @@ class Application {
     MacDeviceConfigService configService_;
     MacDeviceConfigSync configSync_{configService_};
     AutoLockSettings autoLockSettings_;
+    ThresholdSettings thresholdSettings_;
     TrustedNetworkSettings trustedNetworks_;
     // Until the toolkit layer draws the panel, the countdown is logged.
     LoggingLockCountdownView countdownView_;

@@ -14,6 +14,7 @@
 #include "platform/sim/SimPhone.hpp"
 #include "platform/sim/SimPlatform.hpp"
 #include "support/Log.hpp"
+#include "support/SecretText.hpp"
 #include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
@@ -24,6 +25,8 @@ constexpr const char* kOwnerName = "Ana";
 constexpr const char* kOwnerEmail = "ana@demo.corvane.invalid";
 constexpr const char* kOwnerPassword = "paseo&vuelta=+1";
 constexpr const char* kPhoneServiceUUID = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
+// Typed by the owner on the phone to confirm what the desk guards.
+constexpr const char* kClosePassword = "cierre de Ana 🔑";
 
 std::string formatted(const char* format, double value) {
     char text[48];
@@ -160,6 +163,125 @@ void walk(DemoWorld& w, SimPhone& phone, RssiScript script) {
     }
 }
 
+// The results the desktop reported for the phone's requests, newest first.
+json::Value requestResults(server::InProcessService& phoneSide, const PairedPhone& phone) {
+    const auto reply = phoneSide.call(
+        "GET", "/mobile/request_results?mac_device_id=" + std::to_string(phone.desktopId), nullptr,
+        phone.token);
+    if (!reply.is_object() || !reply.contains("results")) return json::Value::array();
+    return reply["results"];
+}
+
+// The newest result of `kind` reported after the result `after`; null
+// while there is none.
+json::Value newestResult(server::InProcessService& phoneSide, const PairedPhone& phone,
+                         std::string_view kind, std::int64_t after) {
+    for (const auto& result : requestResults(phoneSide, phone)) {
+        if (result.value("kind", "") == kind && result.value("id", std::int64_t{0}) > after)
+            return result;
+    }
+    return nullptr;
+}
+
+std::int64_t newestResultId(server::InProcessService& phoneSide, const PairedPhone& phone) {
+    const auto results = requestResults(phoneSide, phone);
+    return results.empty() ? 0 : results[0].value("id", std::int64_t{0});
+}
+
+// Polls go on until the desktop's report of `kind` reaches the service.
+json::Value awaitResult(DemoWorld& w, server::InProcessService& phoneSide, const PairedPhone& phone,
+                        std::string_view kind, std::int64_t after) {
+    const MonoTime asked = w.loop.now();
+    while (w.loop.now() - asked < seconds(10)) {
+        w.advance(seconds(0.5));
+        if (auto result = newestResult(phoneSide, phone, kind, after); !result.is_null())
+            return result;
+    }
+    return nullptr;
+}
+
+std::string describe(const json::Value& result) {
+    if (result.value("success", false)) return "hecho";
+    return "rechazado -- " + result.value("reason", std::string("sin motivo"));
+}
+
+// The owner protects the desk with a close-protection password; the account
+// demands it before an unlock from the phone and before supervision is
+// switched off from there.
+bool protectTheDesk(DemoWorld& w, server::InProcessService& phoneSide, const PairedPhone& phone) {
+    std::optional<bool> saved;
+    w.app.closeProtection().saveCloseProtectionPassword(SecretText(kClosePassword),
+                                                        [&](bool ok) { saved = ok; });
+    w.advance(Duration::zero());
+    if (saved != true) {
+        logLine("Demo: no se pudo guardar la contraseña de protección de cierre");
+        return false;
+    }
+    logLine("Demo: contraseña de protección de cierre guardada en el llavero simulado");
+    phoneSide.call("POST", "/mobile/update_settings",
+                   {{"mac_device_id", phone.desktopId},
+                    {"require_unlock_confirmation", true},
+                    {"require_password_for_supervision", true}},
+                   phone.token);
+    logLine(
+        "Demo: la cuenta pide esa contraseña para desbloquear y para apagar la supervisión "
+        "desde el teléfono");
+    return true;
+}
+
+// With the session locked, the phone unlocks it through the service,
+// confirming with the close-protection password, then switches supervision
+// off with the same password. Both outcomes come back to the phone.
+bool unlockAndSuperviseFromThePhone(DemoWorld& w, server::InProcessService& phoneSide,
+                                    const PairedPhone& phone) {
+    if (!w.sim.screen.locked) {
+        logLine("Demo: no se pudo -- la sesión debía estar bloqueada antes del desbloqueo remoto");
+        return false;
+    }
+    const json::Value desktop = {{"mac_device_id", phone.desktopId}};
+    auto request = desktop;
+    request["confirmation"] = kClosePassword;
+    std::int64_t seen = newestResultId(phoneSide, phone);
+    phoneSide.call("POST", "/mobile/request_unlock", request, phone.token);
+    logLine("Demo: el teléfono pide un desbloqueo remoto con la contraseña de cierre");
+    const auto unlocked = awaitResult(w, phoneSide, phone, "unlock", seen);
+    if (unlocked.is_null()) {
+        logLine("Demo: el resultado del desbloqueo remoto no llegó");
+        return false;
+    }
+    logLine("Demo: el teléfono recibe el resultado del desbloqueo remoto -- " + describe(unlocked));
+    if (unlocked.value("success", false)) {
+        w.advance(seconds(0.5));
+        if (w.sim.screen.locked) {
+            logLine(
+                "Demo: no se pudo -- el desbloqueo remoto se dio por hecho y la sesión sigue "
+                "bloqueada");
+            return false;
+        }
+        logLine("Demo: el teléfono ve el equipo -- " + lockStatusSeenByPhone(phoneSide, phone));
+    }
+
+    request = desktop;
+    request["enabled"] = false;
+    request["confirmation"] = kClosePassword;
+    seen = unlocked.value("id", seen);
+    phoneSide.call("POST", "/mobile/request_supervision", request, phone.token);
+    logLine("Demo: el teléfono pide apagar la supervisión con la contraseña de cierre");
+    const auto supervision = awaitResult(w, phoneSide, phone, "supervision", seen);
+    if (supervision.is_null()) {
+        logLine("Demo: el resultado del cambio de supervisión no llegó");
+        return false;
+    }
+    const auto status = phoneSide.call(
+        "GET", "/mobile/desktop_status?mac_device_id=" + std::to_string(phone.desktopId), nullptr,
+        phone.token);
+    const bool off =
+        status.contains("desktop") && !status["desktop"].value("supervision_enabled", true);
+    logLine("Demo: el teléfono recibe el resultado del cambio de supervisión -- " +
+            describe(supervision) + (off ? "; supervisión apagada" : "; supervisión encendida"));
+    return supervision.value("success", false) && off;
+}
+
 }  // namespace
 
 int Demo::run() {
@@ -283,6 +405,11 @@ int Demo::run() {
         return 1;
     }
     logLine("Demo: la misma petición, vista en tres sondeos más, no se repite");
+
+    // 4. Close protection, and the phone unlocking and switching supervision
+    //    off with its password.
+    if (!protectTheDesk(w, phoneSide, *paired)) return 1;
+    if (!unlockAndSuperviseFromThePhone(w, phoneSide, *paired)) return 1;
     phone.stop();
     logLine("Demo: fin");
     return 0;

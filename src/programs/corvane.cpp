@@ -19,6 +19,9 @@ namespace {
 int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& environment) {
     corvane::QtTerminationSignals termination;  // before any thread starts
     QCoreApplication qt(argc, argv);
+    // A signal is the system ending the session or the user's own kill, not
+    // a quit asked of the application: it bypasses the termination policy
+    // and close protection on purpose, so a logout is never held up.
     termination.onSignal([] { QCoreApplication::quit(); });
     corvane::QtRunLoop loop;
     corvane::SystemClock clock;

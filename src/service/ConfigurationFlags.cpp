@@ -46,6 +46,18 @@ void ConfigurationFlags::configurationArrived(const DeviceConfiguration& config,
     }
 }
 
+void ConfigurationFlags::applyRemoteSupervision(bool enabled, bool requirePassword,
+                                                std::int64_t macDeviceId) {
+    c_.defaults.set(supervisionEnabledKey, enabled);
+    c_.notifications.post(notification::supervisionConfigChanged, c_.announcer,
+                          NotificationPayload()
+                              .set(payload::enabled, enabled)
+                              .set(payload::requirePassword, requirePassword));
+    c_.client.postJSON("devices/update_config.php",
+                       {{"mac_device_id", macDeviceId}, {"supervision_enabled", enabled}},
+                       [](JsonReply) {});
+}
+
 void ConfigurationFlags::set(std::string_view cacheKey, std::string_view member, bool value) {
     c_.defaults.set(cacheKey, value);
     const std::int64_t id = c_.record.macDeviceId();
@@ -66,18 +78,31 @@ void ConfigurationFlags::setSupervisionEnabled(bool value) {
     set(supervisionEnabledKey, "supervision_enabled", value);
 }
 
-bool ConfigurationFlags::setSupervisionEnabledFromMac(bool enabled) {
-    if (!enabled && requirePasswordForSupervision() &&
-        !c_.closeProtection.confirm(L10nKey("supervision.password_prompt.title"),
-                                    L10nKey("supervision.password_prompt.body"))) {
-        return false;
+void ConfigurationFlags::setSupervisionEnabledFromMac(bool enabled,
+                                                      std::function<void(bool changed)> done) {
+    if (enabled || !requirePasswordForSupervision()) {
+        applySupervisionFromMac(enabled, done);
+        return;
     }
+    c_.closeProtection.confirm(L10nKey("supervision.password_prompt.title"),
+                               L10nKey("supervision.password_prompt.body"),
+                               guard_([this, enabled, done = std::move(done)](bool confirmed) {
+                                   if (confirmed) {
+                                       applySupervisionFromMac(enabled, done);
+                                   } else if (done) {
+                                       done(false);
+                                   }
+                               }));
+}
+
+void ConfigurationFlags::applySupervisionFromMac(bool enabled,
+                                                 const std::function<void(bool)>& done) {
     setSupervisionEnabled(enabled);
     c_.notifications.post(notification::supervisionConfigChanged, nullptr,
                           NotificationPayload()
                               .set(payload::enabled, enabled)
                               .set(payload::requirePassword, requirePasswordForSupervision()));
-    return true;
+    if (done) done(true);
 }
 
 }  // namespace corvane

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "service/ConfigurationConsumer.hpp"
+#include "support/WeakGuard.hpp"
 
 namespace corvane {
 
@@ -46,15 +48,23 @@ class ConfigurationFlags final : public ConfigurationConsumer {
     void setSupervisionEnabled(bool value);
     // The user's own switch on this computer. Switching off while the
     // account demands a password asks for the close-protection password;
-    // false when that is not set, cancelled or wrong (nothing changes then).
-    bool setSupervisionEnabledFromMac(bool enabled);
+    // `done` hears false when that is not set, cancelled or wrong (nothing
+    // changes then). Without the question it is answered inside the call.
+    void setSupervisionEnabledFromMac(bool enabled, std::function<void(bool changed)> done = {});
+
+    // The owner's switch from the phone, once accepted: cached, announced
+    // as a change the service brought, and written back to the device
+    // record named by the poll that carried the request.
+    void applyRemoteSupervision(bool enabled, bool requirePassword, std::int64_t macDeviceId);
 
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
 
   private:
     void set(std::string_view cacheKey, std::string_view member, bool value);
+    void applySupervisionFromMac(bool enabled, const std::function<void(bool)>& done);
 
     Collaborators c_;
+    WeakGuard guard_;
 };
 
 }  // namespace corvane

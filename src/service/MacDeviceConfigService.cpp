@@ -15,7 +15,8 @@ MacDeviceConfigService::MacDeviceConfigService(Collaborators c)
                                                   c.localization, c.closeProtection, c.target}),
       proximity_(c.defaults, c.target),
       reports_(c.client, record_),
-      remoteRequests_(c.defaults, c.remoteRequests),
+      remoteRequests_(RemoteRequestHandler::Collaborators{c.defaults, c.remoteRequests,
+                                                          c.closeProtection, flags_, reports_}),
       poll_(c.client, record_, c.loop, c.pushToken, consumersInOrder(c.replyConsumers)),
       phones_(c.client, record_, c.loop, poll_),
       trustedNetworks_(c.client, record_, c.loop) {}

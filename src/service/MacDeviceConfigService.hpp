@@ -135,8 +135,8 @@ public:
         flags_.setRequirePasswordForSupervision(value);
     }
     void setSupervisionEnabled(bool value) { flags_.setSupervisionEnabled(value); }
-    bool setSupervisionEnabledFromMac(bool enabled) {
-        return flags_.setSupervisionEnabledFromMac(enabled);
+    void setSupervisionEnabledFromMac(bool enabled, std::function<void(bool changed)> done = {}) {
+        flags_.setSupervisionEnabledFromMac(enabled, std::move(done));
     }
 
     // --- phones, thresholds, trusted networks -------------------------------
@@ -149,9 +149,10 @@ public:
     void deleteMobile(std::int64_t mobileDeviceId, std::function<void(bool)> completion) {
         phones_.remove(mobileDeviceId, std::move(completion));
     }
-    bool uploadThresholds(double lock, double unlock, bool force,
-                          std::function<void(ThresholdUpdateResult)> completion = {}) {
-        return thresholds_.upload(lock, unlock, force, std::move(completion));
+    void uploadThresholds(double lock, double unlock, bool force,
+                          std::function<void(ThresholdUpdateResult)> completion = {},
+                          std::function<void(bool wentAhead)> gated = {}) {
+        thresholds_.upload(lock, unlock, force, std::move(completion), std::move(gated));
     }
     void listTrustedNetworks(std::function<void(std::vector<std::string>)> completion) {
         trustedNetworks_.list(std::move(completion));

@@ -31,16 +31,31 @@ void ThresholdsClient::configurationArrived(const DeviceConfiguration& config, s
     if (config.thresholdsUpdatedAt) c_.defaults.set(updatedAtKey, *config.thresholdsUpdatedAt);
 }
 
-bool ThresholdsClient::upload(double lock, double unlock, bool force,
-                              std::function<void(ThresholdUpdateResult)> completion) {
-    if (!force && c_.defaults.boolValue(requirePasswordKey, false) &&
-        !c_.closeProtection.confirm(L10nKey("thresholds.password_prompt.title"),
-                                    L10nKey("thresholds.password_prompt.body"))) {
-        return false;
+void ThresholdsClient::upload(double lock, double unlock, bool force,
+                              std::function<void(ThresholdUpdateResult)> completion,
+                              std::function<void(bool wentAhead)> gated) {
+    if (force || !c_.defaults.boolValue(requirePasswordKey, false)) {
+        apply(lock, unlock, force, std::move(completion), gated);
+        return;
     }
+    c_.closeProtection.confirm(
+        L10nKey("thresholds.password_prompt.title"), L10nKey("thresholds.password_prompt.body"),
+        guard_([this, lock, unlock, completion = std::move(completion),
+                gated = std::move(gated)](bool confirmed) mutable {
+            if (confirmed) {
+                apply(lock, unlock, /*force=*/false, std::move(completion), gated);
+            } else if (gated) {
+                gated(false);
+            }
+        }));
+}
+
+void ThresholdsClient::apply(double lock, double unlock, bool force,
+                             std::function<void(ThresholdUpdateResult)> completion,
+                             const std::function<void(bool)>& gated) {
     c_.target.setThresholds(lock, unlock);
+    if (gated) gated(true);
     post(lock, unlock, force, std::move(completion));
-    return true;
 }
 
 void ThresholdsClient::post(double lock, double unlock, bool force,

@@ -41,18 +41,23 @@ class ThresholdsClient final : public ConfigurationConsumer {
 
     explicit ThresholdsClient(Collaborators collaborators) : c_(collaborators) {}
 
-    // False when the change was abandoned at the password gate (no
-    // password set, cancelled, wrong); the completion then never runs.
-    // Otherwise the completion runs once with the final outcome: after a
-    // conflict, with the conflict when the user keeps the service's values,
-    // or with the forced upload's result when they overwrite.
-    bool upload(double lock, double unlock, bool force,
-                std::function<void(ThresholdUpdateResult)> completion = {});
+    // `gated` hears false when the change was abandoned at the password
+    // gate (no password set, cancelled, wrong); the completion then never
+    // runs. Otherwise the thresholds are set, `gated` hears true and the
+    // completion runs once with the final outcome: after a conflict, with
+    // the conflict when the user keeps the service's values, or with the
+    // forced upload's result when they overwrite.
+    void upload(double lock, double unlock, bool force,
+                std::function<void(ThresholdUpdateResult)> completion = {},
+                std::function<void(bool wentAhead)> gated = {});
 
     // Keeps the stamp a later upload is checked against.
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
 
   private:
+    void apply(double lock, double unlock, bool force,
+               std::function<void(ThresholdUpdateResult)> completion,
+               const std::function<void(bool)>& gated);
     void post(double lock, double unlock, bool force,
               std::function<void(ThresholdUpdateResult)> completion);
     void resolveConflict(const ThresholdUpdateResult& result, double lock, double unlock,

@@ -9,6 +9,7 @@
 #include "platform/sim/SimPlatform.hpp"
 #include "service/DeviceRecord.hpp"
 #include "support/MemoryPreferencesStorage.hpp"
+#include "support/SecretText.hpp"
 #include "support/VirtualRunLoop.hpp"
 #include "testing/LogCapture.hpp"
 
@@ -208,6 +209,148 @@ TEST_F(AppDelegateTest, QuitIsRefusedUnlessTheTrayAllowedTheNextOne) {
     sim.shell.requestTermination();
     EXPECT_TRUE(sim.shell.terminated);
     EXPECT_FALSE(app.delegate().allowNextTermination) << "consumed by the termination it allowed";
+}
+
+// --- quitting under close protection --------------------------------------------------
+
+struct QuitRow {
+    const char* name;
+    std::optional<std::string> password;  // saved in the secret store
+    std::optional<std::string> typed;     // none: the prompt is cancelled
+    bool prompted = true;
+    bool wrongMessage = false;
+    bool quits = false;
+};
+
+const QuitRow kQuitRows[] = {
+    {"NoPasswordQuitsAtOnce", std::nullopt, "ignored", false, false, true},
+    {"Cancelled", "Cierre-1", std::nullopt},
+    {"Wrong", "Cierre-1", "cierre-1", true, true},
+    {"EmptyTextIsNotANonEmptyPassword", "Cierre-1", "", true, true},
+    {"Right", "Cierre-1", "Cierre-1", true, false, true},
+    {"TheSavedEmptyTextIsThePassword", "", "", true, false, true},
+    {"BeyondTheBasicPlane", "llave 🔑𝄞", "llave 🔑𝄞", true, false, true},
+};
+
+void PrintTo(const QuitRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class QuitTest : public AppDelegateTest, public ::testing::WithParamInterface<QuitRow> {};
+
+TEST_P(QuitTest, OnlyTheClosePasswordLetsTheApplicationQuit) {
+    const auto& row = GetParam();
+    if (row.password) {
+        std::optional<bool> saved;
+        app.closeProtection().saveCloseProtectionPassword(SecretText(*row.password),
+                                                          [&](bool ok) { saved = ok; });
+        loop.runUntilIdle();
+        ASSERT_EQ(saved, true);
+    }
+    sim.prompts.passwordAnswers.push_back(row.typed);
+    LogCapture log;
+
+    app.closeProtection().requestQuit();
+    EXPECT_FALSE(sim.shell.terminated) << "the store answers on a later turn";
+    loop.runUntilIdle();
+
+    EXPECT_EQ(sim.shell.terminated, row.quits);
+    EXPECT_EQ(sim.shell.refusedTerminations, 0);
+    EXPECT_FALSE(app.delegate().allowNextTermination) << "never left open for another quit";
+    ASSERT_EQ(sim.prompts.passwordPrompts.size(), row.prompted ? 1u : 0u);
+    if (row.prompted) {
+        const auto& l10n = app.localization();
+        const auto& alert = sim.prompts.passwordPrompts[0];
+        EXPECT_EQ(alert.title, l10n.text(L10nKey("closeprotection.prompt.title")));
+        EXPECT_EQ(alert.body, l10n.text(L10nKey("closeprotection.prompt.body")));
+        EXPECT_EQ(alert.firstButton, l10n.text(L10nKey("closeprotection.prompt.confirm")));
+        EXPECT_EQ(alert.secondButton, l10n.text(L10nKey("closeprotection.prompt.cancel")));
+    }
+    EXPECT_EQ(sim.prompts.messages, row.wrongMessage
+                                        ? std::vector<std::string>{app.localization().text(
+                                              L10nKey("closeprotection.prompt.wrong"))}
+                                        : std::vector<std::string>{});
+    for (const auto& line : log.lines()) {
+        if (row.password && !row.password->empty()) {
+            EXPECT_EQ(line.find(*row.password), std::string::npos) << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, QuitTest, ::testing::ValuesIn(kQuitRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A quit that was refused leaves nothing behind: the system's own request
+// that follows is refused too, and the next try at the prompt may succeed.
+TEST_F(AppDelegateTest, ARefusedQuitOpensNothingForOtherTerminations) {
+    app.closeProtection().saveCloseProtectionPassword(SecretText("pw"), {});
+    sim.prompts.passwordAnswers = {"PW", "pw"};
+    app.closeProtection().requestQuit();
+    loop.runUntilIdle();
+    sim.shell.requestTermination();
+    EXPECT_FALSE(sim.shell.terminated);
+    EXPECT_EQ(sim.shell.refusedTerminations, 1);
+
+    app.closeProtection().requestQuit();
+    loop.runUntilIdle();
+    EXPECT_TRUE(sim.shell.terminated) << "no count of attempts, no delay";
+}
+
+// Whatever keeps the store from answering reads as no password: the owner
+// is never locked into a running application by a broken keyring, and no
+// protected change goes through on it.
+TEST_F(AppDelegateTest, AStoreThatFailsLeavesTheApplicationQuittable) {
+    struct Failure {
+        const char* name;
+        void (*apply)(SimKeychain&);
+    };
+    const Failure failures[] = {
+        {"absent", [](SimKeychain& k) { k.available = false; }},
+        {"locked", [](SimKeychain& k) { k.locked = true; }},
+        {"one error", [](SimKeychain& k) { k.failNextCall = true; }},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        sim.keychain.items.clear();
+        sim.keychain.available = true;
+        sim.keychain.locked = false;
+        sim.shell.terminated = false;
+        app.closeProtection().saveCloseProtectionPassword(SecretText("pw"), {});
+        loop.runUntilIdle();
+        failure.apply(sim.keychain);
+        app.closeProtection().requestQuit();
+        loop.runUntilIdle();
+        EXPECT_TRUE(sim.shell.terminated);
+
+        // Every other protected change is refused instead, without a question.
+        failure.apply(sim.keychain);
+        std::optional<bool> confirmed;
+        app.closeProtection().gate().confirm(L10nKey("thresholds.password_prompt.title"),
+                                             L10nKey("thresholds.password_prompt.body"),
+                                             [&](bool ok) { confirmed = ok; });
+        loop.runUntilIdle();
+        EXPECT_EQ(confirmed, false);
+        EXPECT_TRUE(sim.prompts.passwordPrompts.empty());
+    }
+}
+
+TEST_F(AppDelegateTest, SavingAndRemovingTheClosePasswordUseTheOwnersItem) {
+    std::vector<bool> answers;
+    const auto record = [&](bool ok) { answers.push_back(ok); };
+    app.closeProtection().saveCloseProtectionPassword(SecretText("pw"), record);
+    loop.runUntilIdle();
+    const SimKeychain::Key key{std::string(Keychain::closeProtectionService), sim.host.loginName()};
+    ASSERT_EQ(sim.keychain.items.count(key), 1u);
+    EXPECT_EQ(sim.keychain.items.at(key).reveal(), "pw");
+
+    app.closeProtection().deleteCloseProtectionPassword(record);
+    app.closeProtection().deleteCloseProtectionPassword(record);
+    sim.keychain.locked = true;
+    app.closeProtection().saveCloseProtectionPassword(SecretText("pw"), record);
+    loop.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true, false}))
+        << "removing what is not there succeeds; a locked store refuses the save";
+    EXPECT_TRUE(sim.keychain.items.empty());
 }
 
 }  // namespace

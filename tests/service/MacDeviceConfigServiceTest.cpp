@@ -415,7 +415,10 @@ TEST_P(SupervisionSwitchTest, GuardsSwitchingOffWithTheCloseProtectionPassword) 
     prompts.passwordAnswers.push_back(p.typed);
     ConfigNotifications heard(notifications);
 
-    EXPECT_EQ(config.setSupervisionEnabledFromMac(enable), p.wentAhead);
+    std::optional<bool> changed;
+    config.setSupervisionEnabledFromMac(enable, [&](bool c) { changed = c; });
+    loop.runUntilIdle();
+    EXPECT_EQ(changed, p.wentAhead);
     ASSERT_EQ(prompts.passwordPrompts.size(), p.prompted ? 1u : 0u);
     if (p.prompted) {
         EXPECT_EQ(prompts.passwordPrompts[0].title, l10n.text(L10nKey("supervision.password_prompt.title")));

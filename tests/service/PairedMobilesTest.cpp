@@ -172,10 +172,13 @@ protected:
     std::optional<ThresholdUpdateResult> upload(double lock, double unlock, bool force = false,
                                                 bool* wentAhead = nullptr) {
         std::optional<ThresholdUpdateResult> result;
-        const bool ahead = config.uploadThresholds(lock, unlock, force,
-                                                   [&](ThresholdUpdateResult r) { result = r; });
-        if (wentAhead) *wentAhead = ahead;
+        std::optional<bool> ahead;
+        config.uploadThresholds(
+            lock, unlock, force, [&](ThresholdUpdateResult r) { result = r; },
+            [&](bool a) { ahead = a; });
         loop.runUntilIdle();
+        EXPECT_TRUE(ahead.has_value()) << "the gate always answers";
+        if (wentAhead) *wentAhead = ahead.value_or(false);
         return result;
     }
     static constexpr const char* kConflict =

@@ -209,27 +209,60 @@ TEST_F(ScenarioTest, ARemoteLockFromThePhoneIsCarriedOutOnce) {
     EXPECT_EQ(remoteRequests.locks, 2);
 }
 
-// Unlock, capture and the supervision switch are recognised and remembered
-// but not carried out yet: no result is reported for them.
-TEST_F(ScenarioTest, RequestsNotCarriedOutAreLoggedAndNotAnswered) {
+// The phone's unlock and supervision requests travel through the service's
+// own records: what the phone sends is what the desktop acts on, and the
+// outcome comes back to the phone. Capture is still only recognised.
+TEST_F(ScenarioTest, UnlockAndSupervisionRequestsAreCarriedOutAndReportedToThePhone) {
     const auto token = pairedAndSyncing();
-    const json::Value desktop = {{"mac_device_id", config.macDeviceId()}};
+    const auto id = config.macDeviceId();
+    const auto results = [&] {
+        auto list = service
+                        .call("GET", "/mobile/request_results?mac_device_id=" + std::to_string(id),
+                              {}, token)
+                        .at("results");
+        for (auto& result : list) {
+            result.erase("id");
+            result.erase("reported_at");
+        }
+        return list;
+    };
+    closeProtection.password = "cierre fuerte";
+    remoteRequests.unlockResult = {true, std::nullopt};
+    service.call("POST", "/mobile/update_settings",
+                 {{"mac_device_id", id}, {"require_password_for_supervision", true}}, token);
     LogCapture log;
-    service.call("POST", "/mobile/request_unlock", desktop, token);
-    service.call("POST", "/mobile/request_capture", desktop, token);
-    auto supervision = desktop;
-    supervision["enabled"] = false;
-    service.call("POST", "/mobile/request_supervision", supervision, token);
+
+    service.call("POST", "/mobile/request_unlock",
+                 {{"mac_device_id", id}, {"confirmation", "cierre fuerte"}}, token);
+    service.call("POST", "/mobile/request_capture", {{"mac_device_id", id}}, token);
+    service.call("POST", "/mobile/request_supervision",
+                 {{"mac_device_id", id}, {"enabled", false}, {"confirmation", "cierre"}}, token);
+    loop.advanceSeconds(3);
+    EXPECT_EQ(remoteRequests.unlocks,
+              (std::vector<RecordingRemoteRequests::Unlock>{{"cierre fuerte", true}}));
+    EXPECT_TRUE(log.contains("solicitud remota de captura recibida"));
+    EXPECT_TRUE(config.cachedSupervisionEnabled()) << "a wrong password changes nothing";
+    EXPECT_EQ(results(), (json::Value{{{"kind", "supervision"},
+                                       {"success", false},
+                                       {"reason", "wrong_confirmation_password"}},
+                                      {{"kind", "unlock"}, {"success", true}}}));
+
+    service.call("POST", "/mobile/request_supervision",
+                 {{"mac_device_id", id}, {"enabled", false}, {"confirmation", "cierre fuerte"}},
+                 token);
+    loop.advanceSeconds(3);
+    EXPECT_FALSE(config.cachedSupervisionEnabled());
+    EXPECT_EQ(results()[0], (json::Value{{"kind", "supervision"}, {"success", true}}));
+    const auto desktop =
+        service.call("GET", "/mobile/desktop_status?mac_device_id=" + std::to_string(id), {}, token)
+            .at("desktop");
+    EXPECT_EQ(desktop.value("supervision_enabled", true), false) << "written back to the record";
     loop.advanceSeconds(30);
-    EXPECT_EQ(log.lines().size(), 3u);
-    EXPECT_TRUE(
-        log.contains("solicitud remota de desbloqueo recibida; esta versión no la ejecuta"));
-    EXPECT_EQ(remoteRequests.locks, 0);
-    EXPECT_TRUE(config.cachedSupervisionEnabled());
-    const auto results = service.call(
-        "GET", "/mobile/request_results?mac_device_id=" + std::to_string(config.macDeviceId()), {},
-        token);
-    EXPECT_EQ(results.at("results"), json::Value::array());
+    EXPECT_EQ(results().size(), 3u) << "each request is carried out once";
+    EXPECT_EQ(remoteRequests.unlocks.size(), 1u);
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("cierre"), std::string::npos) << "no password in the log: " << line;
+    }
 }
 
 TEST_F(ScenarioTest, StatusAndResultReportsReachThePhone) {

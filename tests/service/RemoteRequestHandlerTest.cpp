@@ -1,19 +1,31 @@
 // The owner's remote requests as the configuration replies bring them: which
 // stamps count as a new request, what is remembered, and in what order the
-// requests are carried out.
+// requests are started.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "events/NotificationCenter.hpp"
+#include "events/NotificationNames.hpp"
+#include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimPrompts.hpp"
+#include "service/CloseProtectionGate.hpp"
+#include "service/ConfigurationFlags.hpp"
 #include "service/DeviceConfiguration.hpp"
+#include "service/DeviceRecord.hpp"
+#include "service/DeviceReports.hpp"
 #include "service/RemoteRequestHandler.hpp"
 #include "service/RemoteRequestTarget.hpp"
+#include "service/ServiceClient.hpp"
+#include "service/ServiceFixture.hpp"
+#include "support/Localization.hpp"
 #include "support/Log.hpp"
 #include "support/MemoryPreferencesStorage.hpp"
 #include "support/Preferences.hpp"
 #include "support/PreferencesCodec.hpp"
+#include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
 namespace {
@@ -25,20 +37,20 @@ struct Kind {
     const char* member;
     std::string_view key;
     // Part of the log line of a request this build does not carry out.
-    const char* logged;
+    const char* logged = nullptr;
 };
 
 constexpr Kind kKinds[] = {
     {"lock", "lock_requested_at", Handler::lastHandledLockKey, nullptr},
     {"capture", "capture_requested_at", Handler::lastHandledCaptureKey, "de captura"},
-    {"unlock", "unlock_requested_at", Handler::lastHandledUnlockKey, "de desbloqueo"},
-    {"supervision", "supervision_requested_at", Handler::lastHandledSupervisionKey,
-     "de supervisión"},
+    {"unlock", "unlock_requested_at", Handler::lastHandledUnlockKey},
+    {"supervision", "supervision_requested_at", Handler::lastHandledSupervisionKey},
 };
 
 // Everything the handler does, in order, each with the stamp its kind had
 // stored at that moment: "lock@s1" is a lock carried out while "s1" was
-// already remembered; "unlock@u1" the log line of an unlock not carried out.
+// already remembered; "capture@c1" the log line of a capture not carried
+// out; "supervision@v1" the switch announced.
 class RecordingTarget final : public RemoteRequestTarget {
   public:
     explicit RecordingTarget(std::vector<std::string>& events) : events_(events) {}
@@ -53,7 +65,8 @@ class RecordingTarget final : public RemoteRequestTarget {
     std::vector<std::string>& events_;
 };
 
-// A handler over preferences that a restart reads back from the same storage.
+// A handler over preferences that a restart reads back from the same
+// storage, with everything it reports to on a silent network.
 class RemoteRequestRig {
   public:
     RemoteRequestRig() {
@@ -62,23 +75,46 @@ class RemoteRequestRig {
     }
 
     void restart() {
-        handler.reset();
+        stack.reset();
         defaults.emplace(storage, "preferences");
-        handler.emplace(*defaults, target);
+        stack.emplace(*defaults, client, notifications, target, gate);
     }
     void reply(const json::Value& config) {
-        handler->configurationArrived(parseDeviceConfiguration(config), 3);
+        stack->handler.configurationArrived(parseDeviceConfiguration(config), 3);
+        loop.runUntilIdle();
     }
     std::string stored(const Kind& kind) const {
         return defaults->optionalString(kind.key).value_or("<none>");
     }
 
+    // What is built over one reading of the preferences.
+    struct Stack {
+        Stack(Preferences& defaults, ServiceClient& client, NotificationCenter& notifications,
+              RemoteRequestTarget& target, CloseProtectionGate& gate)
+            : record(defaults),
+              flags({client, defaults, record, notifications, gate, this}),
+              reports(client, record),
+              handler({defaults, target, gate, flags, reports}) {}
+        DeviceRecord record;
+        ConfigurationFlags flags;
+        DeviceReports reports;
+        Handler handler;
+    };
+
     std::vector<std::string> events;
     std::vector<std::string> logLines;
+    VirtualRunLoop loop;
+    SimHttpTransport http{loop};
+    ServiceClient client{http, ServiceEndpoint("https://service.test/api/v1")};
+    NotificationCenter notifications;
+    SimPrompts prompts;
+    Localization l10n = Localization::forLanguage("en");
+    testing::FixedCloseProtection closeProtection{loop};
+    CloseProtectionGate gate{closeProtection, prompts, l10n};
     MemoryPreferencesStorage storage;
     std::optional<Preferences> defaults;
     RecordingTarget target{events};
-    std::optional<Handler> handler;
+    std::optional<Stack> stack;
 
   private:
     LogSink sink_{[this](std::string_view line) {
@@ -89,6 +125,9 @@ class RemoteRequestRig {
             }
         }
     }};
+    Subscription supervision_ = notifications.subscribe(
+        notification::supervisionConfigChanged,
+        [this](const Notification&) { events.push_back("supervision@" + stored(kKinds[3])); });
 };
 
 // One poll's "config", or a restart of the application between two polls.

@@ -53,24 +53,56 @@ public:
 };
 
 // Records the remote requests carried out; `onLock` looks at the world at
-// the moment a lock is asked for.
+// the moment a lock is asked for. An unlock is answered with `unlockResult`
+// on a later turn of the loop, as the screen answers.
 class RecordingRemoteRequests final : public RemoteRequestTarget {
   public:
+    struct Unlock {
+        std::optional<std::string> confirmation;
+        bool requireConfirmation = false;
+        friend bool operator==(const Unlock&, const Unlock&) = default;
+    };
+
+    explicit RecordingRemoteRequests(RunLoop& loop) : loop_(loop) {}
+
     int locks = 0;
     std::function<void()> onLock;
+    std::vector<Unlock> unlocks;
+    std::pair<bool, std::optional<std::string>> unlockResult{false, "not_locked"};
+
     void lockNow() override {
         ++locks;
         if (onLock) onLock();
     }
-    void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
-        done(false, "not_locked");
+    void unlockNow(std::optional<std::string> confirmation, bool requireConfirmation,
+                   UnlockResult done) override {
+        unlocks.push_back({std::move(confirmation), requireConfirmation});
+        loop_.post(
+            [done = std::move(done), result = unlockResult] { done(result.first, result.second); });
     }
+
+  private:
+    RunLoop& loop_;
 };
 
+// A close-protection password that answers on a later turn of the loop, as
+// the secret store does.
 class FixedCloseProtection final : public CloseProtectionPasswordSource {
-public:
+  public:
+    explicit FixedCloseProtection(RunLoop& loop) : loop_(loop) {}
     std::optional<std::string> password;
-    std::optional<std::string> loadCloseProtectionPassword() const override { return password; }
+    int loads = 0;
+    void loadCloseProtectionPassword(Answer answer) override {
+        ++loads;
+        std::optional<SecretText> stored;
+        if (password) stored.emplace(*password);
+        loop_.post([answer = std::move(answer), stored = std::move(stored)]() mutable {
+            answer(std::move(stored));
+        });
+    }
+
+  private:
+    RunLoop& loop_;
 };
 
 // Everything a service of the client needs, on virtual time and a simulated
@@ -116,11 +148,11 @@ protected:
     SimSystemIdentity identity;
     SimPrompts prompts;
     Localization l10n = Localization::forLanguage("en");
-    FixedCloseProtection closeProtection;
+    FixedCloseProtection closeProtection{loop};
     CloseProtectionGate gate{closeProtection, prompts, l10n};
     RecordingTarget target;
     NoPushTokenSender noPushToken;
-    RecordingRemoteRequests remoteRequests;
+    RecordingRemoteRequests remoteRequests{loop};
     ServiceClient client{http, ServiceEndpoint(kBase)};
     // A test that needs reply consumers or a push-token sender builds its own.
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{

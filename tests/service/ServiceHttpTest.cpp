@@ -46,11 +46,11 @@ public:
     SimSystemIdentity identity;
     SimPrompts prompts;
     Localization l10n = Localization::forLanguage("en");
-    FixedCloseProtection closeProtection;
+    FixedCloseProtection closeProtection{loop};
     CloseProtectionGate gate{closeProtection, prompts, l10n};
     RecordingTarget target;
     NoPushTokenSender noPushToken;
-    RecordingRemoteRequests remoteRequests;
+    RecordingRemoteRequests remoteRequests{loop};
     ServiceClient client;
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
         client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken,

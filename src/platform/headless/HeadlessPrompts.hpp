@@ -9,8 +9,8 @@ namespace corvane {
 // layer provides its own): every question gets the cautious answer, so a
 // protected change never goes ahead unasked. Each refusal is logged.
 class HeadlessPrompts final : public Prompts {
-public:
-    std::optional<std::string> askPassword(const Alert& alert) override {
+  public:
+    std::optional<SecretText> askPassword(const Alert& alert) override {
         logLine("Prompts: sin diálogos; se cancela -- " + alert.title);
         return std::nullopt;
     }

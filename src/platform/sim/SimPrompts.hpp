@@ -23,12 +23,13 @@ public:
     std::vector<Alert> confirmations;
     std::vector<std::string> messages;
 
-    std::optional<std::string> askPassword(const Alert& alert) override {
+    std::optional<SecretText> askPassword(const Alert& alert) override {
         passwordPrompts.push_back(alert);
         if (passwordAnswers.empty()) return std::nullopt;
-        auto answer = std::move(passwordAnswers.front());
+        const auto answer = std::move(passwordAnswers.front());
         passwordAnswers.pop_front();
-        return answer;
+        if (!answer) return std::nullopt;
+        return SecretText(*answer);
     }
     bool confirm(const Alert& alert) override {
         confirmations.push_back(alert);
