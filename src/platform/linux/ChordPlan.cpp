@@ -21,7 +21,8 @@ ChordPlan ChordPlan::make(const std::vector<KeyStroke>& strokes, const Finder& f
         const auto character = typableCharacter(stroke.text.reveal());
         auto chord = character ? find(*character) : std::nullopt;
         if (!chord) {
-            if (!plan.unmappableAt_) plan.unmappableAt_ = std::max<std::size_t>(plan.characters_, 1);
+            if (!plan.unmappableAt_)
+                plan.unmappableAt_ = std::max<std::size_t>(plan.characters_, 1);
             continue;
         }
         plan.steps_.push_back({std::move(*chord), stroke.down});

@@ -67,7 +67,8 @@ class LinuxPlatform {
           camera(loop, "/proc"),
           wifi(systemBus, std::move(options.desktop), launcher),
           keychain(loop),
-          keyboard(KeyboardInjectorChoice::make(loop, options.keyboard, {})) {}
+          typing(KeyboardInjectorChoice::make(loop, options.keyboard, {})),
+          keyboard(*typing) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -90,11 +91,12 @@ class LinuxPlatform {
     NetworkManagerWifiNetwork wifi;
     SecretServiceKeychain keychain;
     // XTest, uinput or none, picked once for this session.
-    std::unique_ptr<KeyboardInjector> keyboard;
+    std::unique_ptr<KeyboardInjector> typing;
+    KeyboardInjector& keyboard;
 
     Platform view() {
         return Platform{loop_,   clock_,    host,   instances,    push,   shell_, http,    identity,
-                        prompts, bluetooth, screen, applications, camera, wifi,   keychain, *keyboard};
+                        prompts, bluetooth, screen, applications, camera, wifi,   keychain, keyboard};
     }
 };
 

@@ -17,8 +17,8 @@ namespace corvane {
 namespace {
 
 void logFailure(const std::string& what) {
-    logLine("Teclado: no se puede crear el teclado virtual (" + what + ": " +
-            std::strerror(errno) + ")");
+    logLine("Teclado: no se puede crear el teclado virtual (" + what + ": " + std::strerror(errno) +
+            ")");
 }
 
 // Every key of a full keyboard, so that whatever the layout puts a

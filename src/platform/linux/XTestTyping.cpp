@@ -95,8 +95,8 @@ std::optional<KeyChord> XTestTyping::find(char32_t character) {
         for (int code = minKeycode_; code <= maxKeycode_; ++code) {
             unsigned consumed = 0;
             KeySym keysym = NoSymbol;
-            if (!XkbLookupKeySym(display_, static_cast<KeyCode>(code), lookupState_ | modifiers.mask,
-                                 &consumed, &keysym) ||
+            if (!XkbLookupKeySym(display_, static_cast<KeyCode>(code),
+                                 lookupState_ | modifiers.mask, &consumed, &keysym) ||
                 keysym == NoSymbol) {
                 continue;
             }
@@ -143,8 +143,9 @@ KeyboardInjector::Outcome XTestTyping::type(const std::vector<KeyStroke>& stroke
         returnKey_);
     if (!plan.complete() || returnKey_ == 0) {
         borrowed_.clear();
-        logLine(plan.complete() ? "Teclado: el teclado de X no tiene tecla Intro; no se escribe nada"
-                                : plan.unmappableLine());
+        logLine(plan.complete()
+                    ? "Teclado: el teclado de X no tiene tecla Intro; no se escribe nada"
+                    : plan.unmappableLine());
         return KeyboardInjector::Outcome::unmappable;
     }
     for (const auto& [character, code] : borrowed_) {
