@@ -31,12 +31,9 @@ void UinputKeyboardInjector::send(std::vector<KeyStroke> strokes, Completion com
     });
     worker_.submit([this, events = std::move(events), reply]() mutable {
         if (!device_) device_ = makeDevice_();
+        usable_ = device_ != nullptr;
         Outcome outcome = Outcome::unavailable;
-        if (!device_) {
-            usable_ = false;
-        } else {
-            outcome = device_->write(events) ? Outcome::typed : Outcome::failed;
-        }
+        if (device_) outcome = device_->write(events) ? Outcome::typed : Outcome::failed;
         explicit_bzero(events.data(), events.size() * sizeof(VirtualKeyboard::Event));
         loop_.post([reply, outcome]() mutable { reply(outcome); });
     });

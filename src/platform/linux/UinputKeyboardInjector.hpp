@@ -21,7 +21,8 @@ namespace corvane {
 // any key goes down.
 //
 // The device is made by the first request, on a thread of the backend's
-// own (making it takes a moment), and kept for the later ones.
+// own (making it takes a moment), and kept for the later ones: taking it
+// away right after writing could drop events the compositor has not read.
 class UinputKeyboardInjector final : public KeyboardInjector {
   public:
     using DeviceFactory = std::function<std::unique_ptr<VirtualKeyboard>()>;
@@ -38,7 +39,7 @@ class UinputKeyboardInjector final : public KeyboardInjector {
     WeakGuard guard_;
     std::unique_ptr<XkbLayoutLookup> layout_;
     DeviceFactory makeDevice_;
-    // False once the device could not be made.
+    // False while the device cannot be made; each request tries again.
     std::atomic<bool> usable_{true};
     // Used only by the worker's jobs.
     std::unique_ptr<VirtualKeyboard> device_;

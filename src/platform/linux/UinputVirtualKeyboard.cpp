@@ -21,11 +21,11 @@ void logFailure(const std::string& what) {
             ")");
 }
 
-// Every key of a full keyboard, so that whatever the layout puts a
-// character on can be pressed.
+// Every key code up to 255, which holds every key a layout puts a
+// character on.
 bool enableKeys(int fd) {
     if (ioctl(fd, UI_SET_EVBIT, EV_KEY) < 0 || ioctl(fd, UI_SET_EVBIT, EV_SYN) < 0) return false;
-    for (int code = KEY_ESC; code <= KEY_MICMUTE; ++code) {
+    for (int code = KEY_ESC; code <= 255; ++code) {
         if (ioctl(fd, UI_SET_KEYBIT, code) < 0) return false;
     }
     return true;

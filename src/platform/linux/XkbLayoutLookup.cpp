@@ -3,6 +3,8 @@
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -70,15 +72,27 @@ XkbLayoutLookup::~XkbLayoutLookup() {
 }
 
 std::optional<KeyChord> XkbLayoutLookup::find(char32_t character) const {
+    // The main block of a PC keyboard first, then the other keys a virtual
+    // keyboard can press, so that "€" is AltGr+E rather than a multimedia
+    // key some keymaps give it; past code 255 a key is not one a layout
+    // places characters on.
+    const std::pair<std::uint32_t, std::uint32_t> blocks[] = {{KEY_ESC, KEY_102ND},
+                                                              {KEY_102ND + 1, 255}};
+    for (const auto& [first, last] : blocks) {
+        if (auto chord = findIn(character, first + kEvdevOffset, last + kEvdevOffset)) return chord;
+    }
+    return std::nullopt;
+}
+
+std::optional<KeyChord> XkbLayoutLookup::findIn(char32_t character, std::uint32_t first,
+                                                std::uint32_t last) const {
     // Asks a fresh state with the modifier keys down, as the compositor's
     // own state will be when the virtual keyboard presses them.
     for (const auto& modifiers : modifierSets_) {
         StatePtr state(xkb_state_new(keymap_));
         if (!state) return std::nullopt;
         for (const auto code : modifiers) xkb_state_update_key(state.get(), code, XKB_KEY_DOWN);
-        for (auto code = xkb_keymap_min_keycode(keymap_); code <= xkb_keymap_max_keycode(keymap_);
-             ++code) {
-            if (code < kEvdevOffset) continue;
+        for (auto code = first; code <= last; ++code) {
             if (xkb_state_key_get_utf32(state.get(), code) != character) continue;
             KeyChord chord{.key = static_cast<std::uint16_t>(code - kEvdevOffset), .modifiers = {}};
             for (const auto modifier : modifiers) {

@@ -16,7 +16,8 @@ namespace corvane {
 // A keyboard layout compiled by libxkbcommon, asked backwards: which key,
 // at which level, produces a character. The levels searched are the ones a
 // person reaches with Shift and the level-3 key (AltGr), in the layout's
-// first group with nothing locked; the fewest modifiers win.
+// first group with nothing locked; keys of the main block win, then the
+// fewest modifiers. Only key codes up to 255 are considered.
 class XkbLayoutLookup {
   public:
     // XKB layout and variant names ("de", "nodeadkeys"); an empty variant is
@@ -37,6 +38,8 @@ class XkbLayoutLookup {
 
   private:
     XkbLayoutLookup(xkb_context* context, xkb_keymap* keymap);
+    std::optional<KeyChord> findIn(char32_t character, std::uint32_t first,
+                                   std::uint32_t last) const;
 
     xkb_context* context_;
     xkb_keymap* keymap_;
