@@ -15,6 +15,8 @@ packages=(
   libsdbus-c++-dev dbus dbus-daemon python3 python3-dbusmock
   # secret store: libsecret, and gnome-keyring for its tests on a private bus
   libsecret-1-dev gnome-keyring
+  # typing: XTest on X11, xkbcommon's layouts for uinput; Xvfb for its tests
+  libx11-dev libxtst-dev libxkbcommon-dev xkb-data xvfb x11-xkb-utils
   # reference service
   libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
   # user interface

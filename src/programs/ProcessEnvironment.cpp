@@ -26,8 +26,14 @@ ProcessEnvironment ProcessEnvironment::read() {
     environment.applicationFolders = DesktopEntryIndex::standardFolders(
         variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"));
     if (const char* session = variable("XDG_SESSION_ID")) environment.sessionId = session;
+    auto& keyboard = environment.keyboard;
     for (auto [name, into] : {std::pair{"XDG_CURRENT_DESKTOP", &environment.desktop.currentDesktop},
-                              std::pair{"PATH", &environment.desktop.searchPath}}) {
+                              std::pair{"PATH", &environment.desktop.searchPath},
+                              std::pair{"DISPLAY", &keyboard.display},
+                              std::pair{"WAYLAND_DISPLAY", &keyboard.waylandDisplay},
+                              std::pair{"XDG_SESSION_TYPE", &keyboard.sessionType},
+                              std::pair{"XKB_DEFAULT_LAYOUT", &keyboard.xkbLayout},
+                              std::pair{"XKB_DEFAULT_VARIANT", &keyboard.xkbVariant}}) {
         if (const char* value = variable(name)) *into = value;
     }
     return environment;

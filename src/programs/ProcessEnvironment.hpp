@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/DesktopEnvironment.hpp"
+#include "platform/linux/KeyboardSession.hpp"
 
 namespace corvane {
 
@@ -25,6 +26,9 @@ struct ProcessEnvironment {
     std::optional<std::string> sessionId;
     // XDG_CURRENT_DESKTOP and PATH.
     DesktopEnvironment desktop;
+    // DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE, XKB_DEFAULT_LAYOUT and
+    // XKB_DEFAULT_VARIANT.
+    KeyboardSession keyboard;
 
     static ProcessEnvironment read();
 };

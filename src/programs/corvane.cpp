@@ -30,7 +30,8 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
                                  {.demoMode = false,
                                   .applicationFolders = environment.applicationFolders,
                                   .sessionId = environment.sessionId,
-                                  .desktop = environment.desktop});
+                                  .desktop = environment.desktop,
+                                  .keyboard = environment.keyboard});
     corvane::JsonFilePreferencesStorage storage(environment.preferencesFolder);
     corvane::PreferencesStore preferences(storage);
     corvane::Application app(linux.view(), preferences,

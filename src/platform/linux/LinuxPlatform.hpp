@@ -1,18 +1,20 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.hpp"
 #include "platform/headless/HeadlessPrompts.hpp"
-#include "platform/headless/NoKeyboardInjector.hpp"
 #include "platform/linux/BluezBluetoothCentral.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/DBusWorker.hpp"
 #include "platform/linux/DesktopEnvironment.hpp"
 #include "platform/linux/DetachedProgramLauncher.hpp"
+#include "platform/linux/KeyboardInjectorChoice.hpp"
+#include "platform/linux/KeyboardSession.hpp"
 #include "platform/linux/LinuxHostInfo.hpp"
 #include "platform/linux/LinuxPushRegistration.hpp"
 #include "platform/linux/LinuxSystemIdentity.hpp"
@@ -45,6 +47,8 @@ class LinuxPlatform {
         std::optional<std::string> sessionId;
         // XDG_CURRENT_DESKTOP and PATH, for opening the network settings.
         DesktopEnvironment desktop;
+        // DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE and the XKB layout, for typing.
+        KeyboardSession keyboard;
     };
 
     LinuxPlatform(RunLoop& loop, Clock& clock, ApplicationShell& shell, Options options)
@@ -63,7 +67,8 @@ class LinuxPlatform {
           camera(loop, "/proc"),
           wifi(systemBus, std::move(options.desktop), launcher),
           keychain(loop),
-          keyboard(loop) {}
+          typing(KeyboardInjectorChoice::make(loop, options.keyboard, {})),
+          keyboard(*typing) {}
 
     // One connection per bus, shared by the backends on it, which are
     // declared after them so that they detach before their worker ends. A
@@ -85,8 +90,9 @@ class LinuxPlatform {
     DetachedProgramLauncher launcher;
     NetworkManagerWifiNetwork wifi;
     SecretServiceKeychain keychain;
-    // Until the X11 and Wayland typing backends join.
-    NoKeyboardInjector keyboard;
+    // XTest, uinput or none, picked once for this session.
+    std::unique_ptr<KeyboardInjector> typing;
+    KeyboardInjector& keyboard;
 
     Platform view() {
         return Platform{loop_,   clock_,    host,   instances,    push,   shell_, http,    identity,
