@@ -108,7 +108,8 @@ class Application {
     LockCountdownHUDController countdown_;
     SessionLockObserver sessionLock_;
     AutoLockController autoLock_;
-    ScreenUnlocker unlocker_{platform_.loop, platform_.screen, platform_.keyboard, sessionPassword_};
+    ScreenUnlocker unlocker_{platform_.loop, platform_.screen, platform_.keyboard,
+                             sessionPassword_};
     AutoUnlockController autoUnlock_;
     AuthService auth_;
     AppLifecycleController lifecycle_;
