@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SimUnlockDesk.hpp"
+#include "testing/SimUnlockDesk.hpp"
 #include "events/NotificationNames.hpp"
 #include "lock/AutoUnlockController.hpp"
 #include "lock/PhoneVerification.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SimUnlockDesk.hpp"
+#include "testing/SimUnlockDesk.hpp"
 #include "testing/GeneratedPassword.hpp"
 #include "testing/LogCapture.hpp"
 
