@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/SimUnlockDesk.hpp"
 #include "events/NotificationNames.hpp"
 #include "lock/AutoUnlockController.hpp"
 #include "lock/PhoneVerification.hpp"
 #include "testing/LogCapture.hpp"
+#include "testing/SimUnlockDesk.hpp"
 
 namespace corvane {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/SimUnlockDesk.hpp"
 #include "testing/GeneratedPassword.hpp"
 #include "testing/LogCapture.hpp"
+#include "testing/SimUnlockDesk.hpp"
 
 namespace corvane {
 namespace {
