@@ -8,7 +8,6 @@ Application::Application(Platform platform, PreferencesStore& preferences,
       preferences_(preferences),
       localization_(std::move(localization)),
       bluetooth_(platform.bluetooth, notifications_, platform.loop, platform.clock),
-      returnVerification_(bluetooth_, notifications_, platform.loop),
       serviceClient_(platform.http, std::move(endpoint)),
       closeProtection_(CloseProtection::Collaborators{
           closeProtectionPassword_, platform.prompts, localization_, platform.shell,
@@ -28,6 +27,9 @@ Application::Application(Platform platform, PreferencesStore& preferences,
           notifications_, platform.loop, platform.clock, platform.screen, platform.applications,
           platform.camera, autoLockSettings_, countdown_, sessionLock_, trustedNetworks_,
           [this] { return configService_.cachedSupervisionEnabled(); }}),
+      autoUnlock_(AutoUnlockController::Collaborators{
+          notifications_, platform.clock, platform.screen, phoneVerification_, unlocker_,
+          sessionPassword_, closeProtectionPassword_}),
       auth_(serviceClient_, preferences.standard(), localization_, configService_),
       lifecycle_(preferences.standard(), platform.host, startSequence(), configSync_),
       delegate_(AppDelegate::Collaborators{platform.instances, platform.shell, platform.push,
@@ -41,7 +43,7 @@ StartList Application::startSequence() {
     return {
         {[this](const std::string&) { configService_.start(); }},
         {[this](const std::string&) { autoLock_.start(); }},
-        {[this](const std::string&) { returnVerification_.start(); }},
+        {[this](const std::string& targetType) { autoUnlock_.start(targetType); }},
         {[this](const std::string&) { sessionLock_.start(); }},
     };
 }

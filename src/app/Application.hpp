@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.hpp"
 #include "app/AppLifecycleController.hpp"
+#include "app/BLECentralPhoneVerification.hpp"
 #include "app/BLECentralTarget.hpp"
 #include "app/MacDeviceConfigSync.hpp"
 #include "app/RemoteLockTarget.hpp"
@@ -11,10 +12,12 @@
 #include "events/NotificationCenter.hpp"
 #include "lock/AutoLockController.hpp"
 #include "lock/AutoLockSettings.hpp"
+#include "lock/AutoUnlockController.hpp"
 #include "lock/CloseProtection.hpp"
 #include "lock/LockCountdownHUDController.hpp"
 #include "lock/LoggingLockCountdownView.hpp"
 #include "lock/PasswordItem.hpp"
+#include "lock/ScreenUnlocker.hpp"
 #include "lock/SessionLockObserver.hpp"
 #include "lock/ThresholdSettings.hpp"
 #include "lock/TrustedNetworkSettings.hpp"
@@ -26,7 +29,6 @@
 #include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
 #include "support/PreferencesStore.hpp"
-#include "unlock/ReturnVerification.hpp"
 
 namespace corvane {
 
@@ -67,6 +69,8 @@ class Application {
     AppDelegate& delegate() { return delegate_; }
     CloseProtection& closeProtection() { return closeProtection_; }
     ThresholdSettings& thresholdSettings() { return thresholdSettings_; }
+    // Where the settings save the session password that unlocks the screen.
+    AutoUnlockController& autoUnlock() { return autoUnlock_; }
 
   private:
     // The subsystems that start once a user is logged in, in their order:
@@ -79,21 +83,26 @@ class Application {
     Platform platform_;
     PreferencesStore& preferences_;
     Localization localization_;
-    PasswordItem closeProtectionPassword_{platform_.keychain, Keychain::closeProtectionService,
-                                          platform_.host.loginName()};
     NotificationCenter notifications_;
     BLECentralService bluetooth_;
     BLECentralTarget proximityTarget_{bluetooth_};
-    ReturnVerification returnVerification_;
+    BLECentralPhoneVerification phoneVerification_{bluetooth_, platform_.loop};
+    // The owner's passwords in the secret store: the session password that
+    // unlocks the screen, and the close-protection password that also
+    // confirms a remote unlock.
+    PasswordItem sessionPassword_{platform_.keychain, Keychain::sessionPasswordService,
+                                  platform_.host.loginName()};
+    PasswordItem closeProtectionPassword_{platform_.keychain, Keychain::closeProtectionService,
+                                          platform_.host.loginName()};
     ServiceClient serviceClient_;
     // Quitting lets the delegate's next termination through, and the
     // delegate is built last: nothing quits before the event loop runs.
     CloseProtection closeProtection_;
     // Until the status reports join: the push token stays pending.
     NoPushTokenSender pushToken_;
-    // Carried out by the auto-lock controller, built further down once the
-    // configuration it reads exists; nothing calls it before the poll runs.
-    RemoteLockTarget remoteRequests_{autoLock_};
+    // Carried out by the lock controllers, built further down once the
+    // configuration they read exists; nothing calls them before the poll runs.
+    RemoteLockTarget remoteRequests_{autoLock_, autoUnlock_};
     MacDeviceConfigService configService_;
     MacDeviceConfigSync configSync_{configService_};
     AutoLockSettings autoLockSettings_;
@@ -104,6 +113,9 @@ class Application {
     LockCountdownHUDController countdown_;
     SessionLockObserver sessionLock_;
     AutoLockController autoLock_;
+    ScreenUnlocker unlocker_{platform_.loop, platform_.screen, platform_.keyboard,
+                             sessionPassword_};
+    AutoUnlockController autoUnlock_;
     AuthService auth_;
     AppLifecycleController lifecycle_;
     AppDelegate delegate_;
