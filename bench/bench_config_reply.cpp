@@ -1,6 +1,7 @@
 // One configuration poll of the steady state: the request built, the reply
 // (a typical configuration, unchanged since the last poll) parsed, checked
-// member by member, compared with the cache and with the remote requests
+// member by member, compared with the cache (the secret with the one in
+// memory: the secret store is not asked again) and with the remote requests
 // already handled, and handed to the central.
 // Goal: at most 200 µs of CPU per reply, and nothing written to disk.
 #include <benchmark/benchmark.h>
@@ -67,7 +68,8 @@ void BM_SteadyConfigPoll(benchmark::State& state) {
     ServiceClient client(http, ServiceEndpoint("https://service.test/api/v1"));
     NoRemoteRequestTarget remoteRequests;
     MacDeviceConfigService config({client, defaults, notifications, loop, identity, prompts, l10n,
-                                   closeProtection.gate(), target, pushToken, remoteRequests});
+                                   closeProtection.gate(), target, pushToken, remoteRequests,
+                                   keychain, "owner"});
     config.fetchConfig();  // the first reply fills the cache
     loop.runUntilIdle();
     const auto writes = defaults.writeCount();

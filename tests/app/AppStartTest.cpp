@@ -339,7 +339,8 @@ TEST_F(AppDelegateTest, SavingAndRemovingTheClosePasswordUseTheOwnersItem) {
     const auto record = [&](bool ok) { answers.push_back(ok); };
     app.closeProtection().saveCloseProtectionPassword(SecretText("pw"), record);
     loop.runUntilIdle();
-    const SimKeychain::Key key{std::string(Keychain::closeProtectionService), sim.host.loginName()};
+    const SimKeychain::Key key{std::string(Keychain::closeProtectionService), sim.host.loginName(),
+                                std::nullopt};
     ASSERT_EQ(sim.keychain.items.count(key), 1u);
     EXPECT_EQ(sim.keychain.items.at(key).reveal(), "pw");
 

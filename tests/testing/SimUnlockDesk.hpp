@@ -19,7 +19,7 @@ struct SimUnlockDesk {
 
     // Puts `password` in the store as the user's item of `service`.
     void keep(std::string_view service, const std::string& password) {
-        keychain.items[{std::string(service), kLogin}] = SecretText(password);
+        keychain.items[{std::string(service), kLogin, std::nullopt}] = SecretText(password);
     }
 
     VirtualRunLoop loop;
