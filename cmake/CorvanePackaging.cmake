@@ -26,12 +26,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CORVANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The summary above becomes the first line of Description; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "proximity lock: locks the desktop when your phone walks away
-Corvane follows the phone's Bluetooth LE advertisements, counts down and
+    "Corvane follows the phone's Bluetooth LE advertisements, counts down and
 locks the screen when the phone leaves, and unlocks the session when it
 returns and proves itself with a rotating code.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its display plugins (xcb, wayland) with dlopen.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, dbus")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, gnome-keyring | kwalletmanager")
 

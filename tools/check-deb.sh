@@ -5,7 +5,8 @@
 # landed, and removes the package again. It changes the machine, so it is
 # not part of `make test`; run it as root (or with sudo) from the
 # repository's root: bash tools/check-deb.sh
-# The packages apt-get pulls in as dependencies stay installed.
+# Recommends are left out, so the start shows that Depends alone suffice;
+# the packages apt-get pulls in as dependencies stay installed.
 set -euo pipefail
 
 package=corvane
@@ -46,7 +47,7 @@ $sudo dpkg -i "$deb" || true
 
 step "apt-get -f install"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get -f install -y -qq
+$sudo apt-get -f install -y -qq --no-install-recommends
 dpkg-query -W -f='${Status}\n' "$package" | grep -q "install ok installed" ||
   fail "$package is not configured after apt-get -f install"
 
