@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 
-.PHONY: all deps configure build demo test bench fuzz format clean
+.PHONY: all deps configure build demo test bench fuzz format clean package
 
 all: build
 
@@ -32,6 +32,13 @@ test: build
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# The Debian package in build/package/, from the installed parts alone (the
+# tests and benchmarks are not built for it). tools/check-deb.sh installs,
+# starts and removes it on this machine.
+package: configure
+	cmake --build --preset $(PRESET) --target corvane_installables
+	cpack --config $(BUILD_DIR)/CPackConfig.cmake
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -21,6 +21,9 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
   # user interface
   qt6-base-dev
+  # installation: icons rendered from the SVG, the desktop entry's and the
+  # AppStream record's validators, dpkg-shlibdeps for the package
+  librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
