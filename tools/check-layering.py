@@ -27,7 +27,7 @@ ALLOWED = {
     'service': {'support', 'platform', 'events', 'service'},
     'lock': {'support', 'platform', 'events', 'service', 'lock'},
     'ui': {'support', 'platform', 'events', 'service', 'lock', 'ui'},
-    'app': {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'app'},
+    'app': {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'ui', 'app'},
     'platform/sim': {'support', 'platform', 'platform/sim'},
     # Until a desktop toolkit answers prompts, the Linux platform answers them
     # the headless way.
