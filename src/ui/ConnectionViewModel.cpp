@@ -5,6 +5,7 @@
 #include "service/AuthService.hpp"
 #include "service/CloseProtectionPasswordSource.hpp"
 #include "service/MacDeviceConfigService.hpp"
+#include "service/ServiceEndpoint.hpp"
 #include "support/Localization.hpp"
 #include "support/Preferences.hpp"
 #include "ui/ServiceStarter.hpp"
@@ -120,9 +121,20 @@ auto outcomeTo(Answer answer) {
 
 }  // namespace
 
-void ConnectionViewModel::login(const std::string& email, const std::string& password) {
+bool ConnectionViewModel::startingAccountRequest() {
+    // The service would never answer: nothing is sent to an unusable URL.
+    if (!ServiceEndpoint(c_.auth.baseURL()).isUsable()) {
+        assign(loginErrorMessage_, text(L10nKey("service.error.no_address")),
+               Field::loginErrorMessage);
+        return false;
+    }
     assign(loginErrorMessage_, text(L10nKey("connection.status.connecting")),
            Field::loginErrorMessage);
+    return true;
+}
+
+void ConnectionViewModel::login(const std::string& email, const std::string& password) {
+    if (!startingAccountRequest()) return;
     c_.auth.login(email, password, outcomeTo(accountAnswer()));
 }
 
@@ -134,8 +146,7 @@ void ConnectionViewModel::registerAccount(const std::string& name, const std::st
                Field::loginErrorMessage);
         return;
     }
-    assign(loginErrorMessage_, text(L10nKey("connection.status.connecting")),
-           Field::loginErrorMessage);
+    if (!startingAccountRequest()) return;
     c_.auth.registerAccount(name, email, password, outcomeTo(accountAnswer()));
 }
 
@@ -147,8 +158,7 @@ std::string_view ConnectionViewModel::trimmedPairingCode(std::string_view code) 
 }
 
 void ConnectionViewModel::redeemPairingCode(std::string_view code) {
-    assign(loginErrorMessage_, text(L10nKey("connection.status.connecting")),
-           Field::loginErrorMessage);
+    if (!startingAccountRequest()) return;
     c_.auth.redeemPairingCode(std::string(trimmedPairingCode(code)), outcomeTo(accountAnswer()));
 }
 

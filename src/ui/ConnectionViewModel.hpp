@@ -104,7 +104,8 @@ class ConnectionViewModel {
     // --- account ---
     // Each shows the progress line in loginErrorMessage until the service
     // answers; a success logs in and starts the services, a failure shows
-    // the service's message ("Error" when it is missing or empty).
+    // the service's message ("Error" when it is missing or empty). Without
+    // a usable service address the form says so and nothing is sent.
     void login(const std::string& email, const std::string& password);
     // A confirmation that differs from the password is told at once and
     // nothing is sent.
@@ -136,6 +137,9 @@ class ConnectionViewModel {
 
   private:
     void subscribe();
+    // Shows the progress line; false (with the reason shown instead) when
+    // no request can be sent at all.
+    bool startingAccountRequest();
     // The completion of an account operation: the service's outcome.
     std::function<void(std::optional<std::string> displayName,
                        std::optional<std::string> errorMessage)>

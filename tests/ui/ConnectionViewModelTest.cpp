@@ -316,6 +316,44 @@ TEST_F(ConnectionViewModelTest, PairingCodeFromThePhoneLogsIn) {
     EXPECT_EQ(model->loginErrorMessage(), "");
 }
 
+TEST_F(ConnectionViewModelTest, WithoutAUsableServiceAddressTheFormSaysSoAndNothingIsSent) {
+    ServiceClient plainHttp{http, ServiceEndpoint("http://service.example/api/v1")};
+    AuthService plainAuth{plainHttp, defaults, l10n, config};
+    ConnectionViewModel model("pro", {notifications, defaults, l10n, plainAuth, config, starter,
+                                      sessionPassword, closeProtection});
+    model.login(kEmail, kPassword);
+    model.redeemPairingCode("482913");
+    loop.runUntilIdle();
+    EXPECT_EQ(model.loginErrorMessage(), l10n.text(L10nKey("service.error.no_address")));
+    EXPECT_TRUE(http.requests.empty());
+}
+
+// --- thresholds ---------------------------------------------------------------
+
+TEST_F(ConnectionViewModelTest, ThresholdsReachTheServiceUnlessThePasswordGateStopsThem) {
+    signedUpAndRegistered();
+    config.fetchConfig();  // the thresholds' stamp an upload is checked against
+    loop.runUntilIdle();
+    const auto model = make();
+    std::optional<ThresholdUpdateResult> result;
+    model->applyThresholds(-80.6, -58.2, false, [&](ThresholdUpdateResult r) { result = r; });
+    loop.runUntilIdle();
+    EXPECT_EQ(result, ThresholdUpdateResult::success());
+    EXPECT_EQ(defaults.doubleValue(MacDeviceConfigService::cachedLockThresholdKey), -80.0);
+
+    // Protected changes ask for the close-protection password; a cancel sends nothing.
+    saveInStore(Keychain::closeProtectionService, "close secret");
+    defaults.set(MacDeviceConfigService::thresholdsRequirePasswordKey, true);
+    http.requests.clear();
+    std::optional<bool> wentAhead;
+    model->applyThresholds(
+        -70, -50, false, [](ThresholdUpdateResult) { ADD_FAILURE() << "no upload was made"; },
+        [&](bool ahead) { wentAhead = ahead; });
+    loop.runUntilIdle();
+    EXPECT_EQ(wentAhead, false);
+    EXPECT_TRUE(http.requests.empty());
+}
+
 // --- the registration result ------------------------------------------------
 
 TEST_F(ConnectionViewModelTest, RegistrationResultSetsTheStatusLine) {
