@@ -43,7 +43,7 @@ void ConnectionViewModel::refreshSavedPasswords() {
 void ConnectionViewModel::subscribe() {
     const auto on = [this](std::string_view name, auto handler) {
         subscriptions_.push_back(c_.notifications.subscribe(
-            name, [this, handler](const Notification& n) { handler(n.payload); }));
+            name, [handler](const Notification& n) { handler(n.payload); }));
     };
     on(notification::proximityChanged, [this](const NotificationPayload& p) {
         if (const auto state = p.stateValue(payload::state)) {
