@@ -4,7 +4,7 @@ folder includes anything beyond the C++ standard library and the few
 libraries the core is allowed.
 
 From the bottom: support, the platform interfaces (src/platform/*.hpp),
-events, the subsystems (proximity, service, lock), app; the platform
+events, the subsystems (proximity, service, lock, ui), app; the platform
 backends (platform/linux, platform/sim, platform/qt, platform/headless) sit
 on the interfaces; demo and programs are on top. The core is everything from
 support to app. A folder this script does not know fails the check, so a new
@@ -16,7 +16,7 @@ import pathlib
 import re
 import sys
 
-CORE = {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'app'}
+CORE = {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'ui', 'app'}
 
 # What each folder may include, its own folder included.
 ALLOWED = {
@@ -26,7 +26,8 @@ ALLOWED = {
     'proximity': {'support', 'platform', 'events', 'proximity'},
     'service': {'support', 'platform', 'events', 'service'},
     'lock': {'support', 'platform', 'events', 'service', 'lock'},
-    'app': {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'app'},
+    'ui': {'support', 'platform', 'events', 'service', 'lock', 'ui'},
+    'app': {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'ui', 'app'},
     'platform/sim': {'support', 'platform', 'platform/sim'},
     # Until a desktop toolkit answers prompts, the Linux platform answers them
     # the headless way.

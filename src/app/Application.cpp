@@ -56,6 +56,20 @@ StartList Application::startSequence() {
     };
 }
 
+ConnectionViewModel::Collaborators Application::connectionViewModelCollaborators() {
+    return {
+        notifications_, preferences_.standard(), localization_,    auth_,
+        configService_, serviceStarter_,         sessionPassword_, closeProtection_,
+    };
+}
+
+LockMenuModel::Collaborators Application::lockMenuCollaborators(LockPopoverHost& host) {
+    return {
+        notifications_,  preferences_.standard(), localization_, configService_,
+        remoteRequests_, closeProtection_,        host,
+    };
+}
+
 AuthService::Completion Application::startingOnSuccess(AuthService::Completion completion) {
     return [this, completion = std::move(completion)](AuthService::Outcome outcome) {
         const bool loggedIn = outcome.displayName.has_value();

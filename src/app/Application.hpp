@@ -6,6 +6,7 @@
 #include "app/AppLifecycleController.hpp"
 #include "app/BLECentralPhoneVerification.hpp"
 #include "app/BLECentralTarget.hpp"
+#include "app/LifecycleServiceStarter.hpp"
 #include "app/MacDeviceConfigSync.hpp"
 #include "app/RemoteLockTarget.hpp"
 #include "app/StartList.hpp"
@@ -29,6 +30,8 @@
 #include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
 #include "support/PreferencesStore.hpp"
+#include "ui/ConnectionViewModel.hpp"
+#include "ui/LockMenuModel.hpp"
 
 namespace corvane {
 
@@ -71,6 +74,10 @@ class Application {
     ThresholdSettings& thresholdSettings() { return thresholdSettings_; }
     // Where the settings save the session password that unlocks the screen.
     AutoUnlockController& autoUnlock() { return autoUnlock_; }
+
+    // What the interface's models are built on; the toolkit owns the models.
+    ConnectionViewModel::Collaborators connectionViewModelCollaborators();
+    LockMenuModel::Collaborators lockMenuCollaborators(LockPopoverHost& host);
 
   private:
     // The subsystems that start once a user is logged in, in their order:
@@ -120,6 +127,7 @@ class Application {
     AutoUnlockController autoUnlock_;
     AuthService auth_;
     AppLifecycleController lifecycle_;
+    LifecycleServiceStarter serviceStarter_{lifecycle_};
     AppDelegate delegate_;
 };
 

@@ -11,6 +11,9 @@
 #include "support/MemoryPreferencesStorage.hpp"
 #include "support/PreferencesCodec.hpp"
 #include "support/VirtualRunLoop.hpp"
+#include "ui/ConnectionViewModel.hpp"
+#include "ui/LockMenuModel.hpp"
+#include "ui/LockPopoverHost.hpp"
 
 namespace corvane {
 namespace {
@@ -97,6 +100,43 @@ TEST_F(ApplicationSessionTest, AFailedLoginStartsNothing) {
     ASSERT_TRUE(outcome);
     loop.advanceSeconds(10);
     EXPECT_THAT(sim.http.requests.size(), 1u) << "only the login itself";
+    EXPECT_FALSE(sim.bluetooth.isScanning());
+}
+
+// The main window's model on the application's own services: an account
+// made from the form starts the services, registers this computer and then
+// follows the paired phone; the tray's lock item names that phone and locks
+// the simulated session.
+TEST_F(ApplicationSessionTest, TheInterfaceModelsRunOnTheApplicationsServices) {
+    ConnectionViewModel model(Application::kTargetType, app.connectionViewModelCollaborators());
+    model.registerAccount("Ana", kEmail, kPassword, kPassword);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model.isLoggedIn()) << model.loginErrorMessage();
+    EXPECT_TRUE(model.isRegistered());
+    EXPECT_EQ(model.statusMessage(), "Looking for your phone…");
+
+    const auto desktop = preferences.standard().integer(DeviceRecord::macDeviceIdKey, 0);
+    service.registerPhone(service.phoneLogin(kEmail, kPassword), kPhone, desktop,
+                          {{"custom_name", "Ana's phone"}, {"battery_level", 80}});
+    loop.advanceSeconds(3);
+    EXPECT_EQ(model.pairedPeripheralUUID(), kPhone);
+
+    struct NoWindows final : LockPopoverHost {
+        void closePopover() override {}
+        void bringMainWindowForward() override {}
+    } host;
+    LockMenuModel menu(app.lockMenuCollaborators(host));
+    menu.start();
+    loop.runUntilIdle();
+    EXPECT_EQ(menu.popoverState().presenceTitle(), "Ana's phone: Unknown");
+    EXPECT_EQ(menu.popoverState().batteryText(), "Battery: 80%");
+    menu.lockNow();
+    loop.runUntilIdle();
+    EXPECT_EQ(sim.screen.lockRequests, 1);
+
+    model.logout();
+    EXPECT_FALSE(model.isLoggedIn());
+    loop.advanceSeconds(10);
     EXPECT_FALSE(sim.bluetooth.isScanning());
 }
 
