@@ -64,7 +64,7 @@ class UiFixture : public ::testing::Test {
     UiFixture() { service.serve(http); }
 
     void saveInStore(std::string_view itemService, const std::string& password) {
-        keychain.items.insert_or_assign(SimKeychain::Key{std::string(itemService), kLogin},
+        keychain.items.insert_or_assign(SimKeychain::Key{std::string(itemService), kLogin, std::nullopt},
                                         SecretText(password));
     }
     // A request body as JSON (null when it is not JSON).
@@ -112,7 +112,7 @@ class UiFixture : public ::testing::Test {
     ServiceClient client{http, ServiceEndpoint(kBase)};
     MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
         client, defaults, notifications, loop, identity, prompts, l10n, closeProtection.gate(),
-        target, noPushToken, remoteRequests}};
+        target, noPushToken, remoteRequests, keychain, kLogin}};
     AuthService auth{client, defaults, l10n, config};
     ScriptedServiceStarter starter;
 };
