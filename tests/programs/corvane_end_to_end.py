@@ -16,7 +16,10 @@ The run, each stage a check that stops it with a readable message:
   3. the phone is heard near, then far: corvane logs near, then away;
   4. the countdown runs out and corvane calls Lock on the session; this script,
      playing the desktop's locker, sets LockedHint, and the service then holds
-     "locked" for the desktop; unlocked again, it holds "unlocked";
+     "locked" for the desktop; the phone comes back near, corvane subscribes
+     to its code characteristic and accepts the code the phone computes from
+     the shared secret it got at pairing; unlocked again, the service holds
+     "unlocked";
   5. a lock requested from the phone through the service calls Lock once more;
   6. SIGTERM ends corvane cleanly, and neither its output nor the files it
      wrote carry the shared secret (output only, for now), the password or the token.
@@ -41,6 +44,9 @@ import urllib.request
 import uuid
 
 import dbus
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'linux'))
+import phone_gatt  # noqa: E402
 
 DEADLINE = 15.0  # generous: polls come every 3 s on a loaded 2-core machine
 UUID_SHAPE = re.compile(r'^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$')
@@ -212,9 +218,13 @@ class Bluez:
         dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddAdapter(
             'hci0', 'corvane-e2e')
 
-    def add_phone(self, service_uuid, rssi):
+    def add_phone(self, service_uuid, rssi, secret):
         path = dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddDevice(
             'hci0', PHONE_ADDRESS, 'Phone')
+        # The phone's GATT side is there before its first advertisement.
+        phone_gatt.resolve_on_connect(self.bus, path)
+        phone_gatt.add_code_service(self.bus, path, service_uuid)
+        phone_gatt.set_code(self.bus, path, secret)
         # The phone's first advertisement brings its UUIDs and RSSI together (the
         # mock's own RSSI, -79, would count as a sighting with the UUIDs).
         self.mock(path).UpdateProperties(DEVICE, {
@@ -260,6 +270,16 @@ class Logind:
     def set_locked_hint(self, locked):
         session = dbus.Interface(self.bus.get_object(LOGIN1, self.session_path), LOGIN1_SESSION)
         session.SetLockedHint(dbus.Boolean(locked))
+
+
+def verification_outcome(corvane, since):
+    """'accepted', or the reason corvane gave, for the first code check it
+    logs after line SINCE."""
+    corvane.wait_for(r'BLECentralService: verificando el código rotatorio', 'a code check starting',
+                     since=since)
+    found = corvane.wait_for(r'BLECentralService: (código rotatorio verificado|verificación fallida -- .*)',
+                             'the code check ending', since=since)
+    return 'accepted' if found.group(1).startswith('código') else found.group(1)
 
 
 def machine_id():
@@ -378,7 +398,7 @@ def run(arguments, children, work):
 
     # 3. Near, then far.
     near_rssi = int(unlock) + 5
-    phone_path = bluez.add_phone(phone_uuid, near_rssi)
+    phone_path = bluez.add_phone(phone_uuid, near_rssi, desktop['shared_secret'])
     corvane.wait_for(r'BLECentralService: proximidad -- near', 'the phone heard near (RSSI %d)' % near_rssi)
     def move_phone(rssi, state):
         """Reports RSSI around `rssi` until corvane logs `state`. Each report is
@@ -409,7 +429,15 @@ def run(arguments, children, work):
     wait_until(lambda: lock_status() == 'locked', 'the service holding "locked" for the desktop')
     # The owner comes back and unlocks by hand (unlocking on return is not
     # part of this build); the phone is near again first, so nothing arms.
+    # Its return makes corvane check its code over GATT.
+    since = corvane.mark()
+    subscribed = len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify'))
     move_phone(near_rssi, 'near')
+    outcome = verification_outcome(corvane, since)
+    if outcome != 'accepted':
+        raise Failure('the genuine code was not accepted: %s\n%s' % (outcome, corvane.tail()))
+    if len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify')) != subscribed + 1:
+        raise Failure('the code characteristic was not subscribed once for the return')
     logind.set_locked_hint(False)
     wait_until(lambda: lock_status() == 'unlocked', 'the service holding "unlocked" again')
     print('ok 4: walked away, the session locked after the countdown, the service told')
