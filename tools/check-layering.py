@@ -4,7 +4,7 @@ folder includes anything beyond the C++ standard library and the few
 libraries the core is allowed.
 
 From the bottom: support, the platform interfaces (src/platform/*.hpp),
-events, the subsystems (proximity, service, unlock, lock), app; the platform
+events, the subsystems (proximity, service, lock), app; the platform
 backends (platform/linux, platform/sim, platform/qt, platform/headless) sit
 on the interfaces; demo and programs are on top. The core is everything from
 support to app. A folder this script does not know fails the check, so a new
@@ -16,7 +16,7 @@ import pathlib
 import re
 import sys
 
-CORE = {'support', 'platform', 'events', 'proximity', 'service', 'unlock', 'lock', 'app'}
+CORE = {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'app'}
 
 # What each folder may include, its own folder included.
 ALLOWED = {
@@ -25,9 +25,8 @@ ALLOWED = {
     'events': {'support', 'platform', 'events'},
     'proximity': {'support', 'platform', 'events', 'proximity'},
     'service': {'support', 'platform', 'events', 'service'},
-    'unlock': {'support', 'platform', 'events', 'proximity', 'unlock'},
     'lock': {'support', 'platform', 'events', 'service', 'lock'},
-    'app': {'support', 'platform', 'events', 'proximity', 'service', 'unlock', 'lock', 'app'},
+    'app': {'support', 'platform', 'events', 'proximity', 'service', 'lock', 'app'},
     'platform/sim': {'support', 'platform', 'platform/sim'},
     # Until a desktop toolkit answers prompts, the Linux platform answers them
     # the headless way.

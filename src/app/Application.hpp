@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.hpp"
 #include "app/AppLifecycleController.hpp"
+#include "app/BLECentralPhoneVerification.hpp"
 #include "app/BLECentralTarget.hpp"
 #include "app/MacDeviceConfigSync.hpp"
 #include "app/RemoteLockTarget.hpp"
@@ -11,8 +12,11 @@
 #include "events/NotificationCenter.hpp"
 #include "lock/AutoLockController.hpp"
 #include "lock/AutoLockSettings.hpp"
+#include "lock/AutoUnlockController.hpp"
 #include "lock/LockCountdownHUDController.hpp"
 #include "lock/LoggingLockCountdownView.hpp"
+#include "lock/PasswordItem.hpp"
+#include "lock/ScreenUnlocker.hpp"
 #include "lock/SessionLockObserver.hpp"
 #include "lock/TrustedNetworkSettings.hpp"
 #include "platform/Platform.hpp"
@@ -25,7 +29,6 @@
 #include "service/ServiceClient.hpp"
 #include "support/Localization.hpp"
 #include "support/PreferencesStore.hpp"
-#include "unlock/ReturnVerification.hpp"
 
 namespace corvane {
 
@@ -79,16 +82,23 @@ class Application {
     NotificationCenter notifications_;
     BLECentralService bluetooth_;
     BLECentralTarget proximityTarget_{bluetooth_};
-    ReturnVerification returnVerification_;
+    BLECentralPhoneVerification phoneVerification_{bluetooth_, platform_.loop};
+    // The owner's passwords in the secret store: the session password that
+    // unlocks the screen, and the close-protection password that also
+    // confirms a remote unlock.
+    PasswordItem sessionPassword_{platform_.keychain, Keychain::sessionPasswordService,
+                                  platform_.host.loginName()};
+    PasswordItem closeProtectionPassword_{platform_.keychain, Keychain::closeProtectionService,
+                                          platform_.host.loginName()};
     ServiceClient serviceClient_;
-    // Until the keychain joins: close protection off.
-    NoCloseProtectionPassword closeProtectionPassword_;
+    // Until close protection reads its keychain item: the gate sees none.
+    NoCloseProtectionPassword noCloseProtection_;
     CloseProtectionGate closeProtection_;
     // Until the status reports join: the push token stays pending.
     NoPushTokenSender pushToken_;
-    // Carried out by the auto-lock controller, built further down once the
-    // configuration it reads exists; nothing calls it before the poll runs.
-    RemoteLockTarget remoteRequests_{autoLock_};
+    // Carried out by the lock controllers, built further down once the
+    // configuration they read exists; nothing calls them before the poll runs.
+    RemoteLockTarget remoteRequests_{autoLock_, autoUnlock_};
     MacDeviceConfigService configService_;
     MacDeviceConfigSync configSync_{configService_};
     AutoLockSettings autoLockSettings_;
@@ -98,6 +108,8 @@ class Application {
     LockCountdownHUDController countdown_;
     SessionLockObserver sessionLock_;
     AutoLockController autoLock_;
+    ScreenUnlocker unlocker_{platform_.loop, platform_.screen, platform_.keyboard, sessionPassword_};
+    AutoUnlockController autoUnlock_;
     AuthService auth_;
     AppLifecycleController lifecycle_;
     AppDelegate delegate_;
