@@ -16,12 +16,16 @@ The run, each stage a check that stops it with a readable message:
   3. the phone is heard near, then far: corvane logs near, then away;
   4. the countdown runs out and corvane calls Lock on the session; this script,
      playing the desktop's locker, sets LockedHint, and the service then holds
-     "locked" for the desktop; the phone comes back near, corvane subscribes
-     to its code characteristic and accepts the code the phone computes from
-     the shared secret it got at pairing; unlocked again, the service holds
+     "locked" for the desktop;
+  5. while locked, a phone holding another secret, then one replaying a code
+     two 30-second steps old, comes back: corvane subscribes to the code
+     characteristic, refuses the code, and Unlock is never called;
+  6. the genuine phone comes back with the code it computes from the shared
+     secret it got at pairing: corvane accepts it and calls Unlock on the
+     session; the locker lifts its lock screen and the service holds
      "unlocked";
-  5. a lock requested from the phone through the service calls Lock once more;
-  6. SIGTERM ends corvane cleanly, and neither its output nor the files it
+  7. a lock requested from the phone through the service calls Lock once more;
+  8. SIGTERM ends corvane cleanly, and neither its output nor the files it
      wrote carry the shared secret (output only, for now), the password or the token.
 Every child is ended on the way out, whatever happened.
 """
@@ -59,6 +63,9 @@ LOGIN1_PATH = '/org/freedesktop/login1'
 LOGIN1_MANAGER = 'org.freedesktop.login1.Manager'
 LOGIN1_SESSION = 'org.freedesktop.login1.Session'
 MIN_LOCK_INTERVAL = 5.0  # corvane makes at most one lock attempt in this time
+MIN_UNLOCK_INTERVAL = 10.0  # and at most one unlock attempt in this time
+VERIFICATION_LIMIT = 8.0  # a code check ends after this at the latest
+NO_MATCH = 'verificación fallida -- el código leído'
 
 
 class Failure(Exception):
@@ -267,6 +274,9 @@ class Logind:
     def lock_calls(self):
         return [float(stamp) for stamp, _ in self.mock(self.session_path).GetMethodCalls('Lock')]
 
+    def unlock_calls(self):
+        return [float(stamp) for stamp, _ in self.mock(self.session_path).GetMethodCalls('Unlock')]
+
     def set_locked_hint(self, locked):
         session = dbus.Interface(self.bus.get_object(LOGIN1, self.session_path), LOGIN1_SESSION)
         session.SetLockedHint(dbus.Boolean(locked))
@@ -427,22 +437,64 @@ def run(arguments, children, work):
     corvane.wait_for(r'AutoLockController: bloqueo enviado correctamente', 'the lock logged as sent')
     logind.set_locked_hint(True)
     wait_until(lambda: lock_status() == 'locked', 'the service holding "locked" for the desktop')
-    # The owner comes back and unlocks by hand (unlocking on return is not
-    # part of this build); the phone is near again first, so nothing arms.
-    # Its return makes corvane check its code over GATT.
-    since = corvane.mark()
-    subscribed = len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify'))
-    move_phone(near_rssi, 'near')
-    outcome = verification_outcome(corvane, since)
-    if outcome != 'accepted':
-        raise Failure('the genuine code was not accepted: %s\n%s' % (outcome, corvane.tail()))
-    if len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify')) != subscribed + 1:
-        raise Failure('the code characteristic was not subscribed once for the return')
-    logind.set_locked_hint(False)
-    wait_until(lambda: lock_status() == 'unlocked', 'the service holding "unlocked" again')
     print('ok 4: walked away, the session locked after the countdown, the service told')
 
-    # 5. The owner locks the desk from the phone.
+    # 5. Phones that cannot prove the shared secret come back while the
+    # session is locked: corvane reads their code and refuses it, and nothing
+    # unlocks.
+    shared_secret = desktop['shared_secret']
+    other_secret = secrets.token_hex(len(shared_secret) // 2)
+    SECRETS.add(other_secret)
+    last_attempt = None
+
+    def phone_returns(what, **code):
+        """The phone, sending CODE (phone_gatt.set_code's terms), comes near
+        once the last attempt is far enough back; returns how its check ended."""
+        nonlocal last_attempt
+        if last_attempt is not None:
+            wait_until(lambda: time.monotonic() >= last_attempt + MIN_UNLOCK_INTERVAL + 0.5,
+                       'the minimum interval between unlock attempts', timeout=2 * MIN_UNLOCK_INTERVAL)
+        phone_gatt.set_code(bluez.bus, phone_path, **code)
+        since = corvane.mark()
+        subscribed = len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify'))
+        move_phone(near_rssi, 'near')
+        last_attempt = time.monotonic()
+        outcome = verification_outcome(corvane, since)
+        if len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify')) != subscribed + 1:
+            raise Failure('%s: the code characteristic was not subscribed once\n%s' % (what, corvane.tail()))
+        return outcome
+
+    spoofed = [('a phone holding another secret', {'secret_hex': other_secret}),
+               ('a phone replaying a code two steps old', {'secret_hex': shared_secret, 'steps': -2})]
+    for what, code in spoofed:
+        outcome = phone_returns(what, **code)
+        if not outcome.startswith(NO_MATCH):
+            raise Failure('%s: the check ended with %r, not with the code refused\n%s' %
+                          (what, outcome, corvane.tail()))
+        move_phone(int(lock) - 30, 'away')
+        # Past the check's own time limit nothing may have unlocked.
+        wait_until(lambda: time.monotonic() >= last_attempt + VERIFICATION_LIMIT + 0.5,
+                   'the time limit of the check', timeout=2 * VERIFICATION_LIMIT)
+        if logind.unlock_calls():
+            raise Failure('%s: Unlock was called on the session\n%s' % (what, corvane.tail()))
+        print('ok 5: %s: its %d-byte code was read and refused; nothing unlocked' %
+              (what, phone_gatt.CODE_BYTES))
+
+    # 6. The genuine phone comes back: its code is accepted and the session is
+    # asked to unlock; the locker lifts its lock screen and the service hears it.
+    outcome = phone_returns('the genuine phone', secret_hex=shared_secret)
+    if outcome != 'accepted':
+        raise Failure('the genuine code was not accepted: %s\n%s' % (outcome, corvane.tail()))
+    since = corvane.mark()
+    wait_until(lambda: logind.unlock_calls(), 'Unlock called on the session %s' % logind.session_path)
+    logind.set_locked_hint(False)
+    corvane.wait_for(r'ScreenUnlocker: la sesión se ha desbloqueado sin escribir nada',
+                     'the session\'s unlock confirmed, nothing typed', since=since)
+    wait_until(lambda: lock_status() == 'unlocked', 'the service holding "unlocked" again')
+    print('ok 6: the genuine phone came back, its code was accepted, the session unlocked, '
+          'the service told')
+
+    # 7. The owner locks the desk from the phone.
     wait_until(lambda: time.time() >= first_lock[0] + MIN_LOCK_INTERVAL + 0.5,
                'the minimum interval between lock attempts', timeout=2 * MIN_LOCK_INTERVAL)
     service.call('POST', '/mobile/request_lock', {'mac_device_id': desktop_id}, token=token)
@@ -452,9 +504,9 @@ def run(arguments, children, work):
     time.sleep(7)
     if len(logind.lock_calls()) != 2:
         raise Failure('the remote lock ran %d times\n%s' % (len(logind.lock_calls()) - 1, corvane.tail()))
-    print('ok 5: a lock requested from the phone locked the session once')
+    print('ok 7: a lock requested from the phone locked the session once')
 
-    # 6. A clean end, and nothing secret printed.
+    # 8. A clean end, and nothing secret printed.
     corvane_process.send_signal(signal.SIGTERM)
     try:
         status = corvane_process.wait(timeout=10)
@@ -487,7 +539,7 @@ def run(arguments, children, work):
                     found = stored_leaks(f.read().decode('utf-8', 'replace'))
                 if found:
                     LATER.append('corvane wrote %s to %s' % (', '.join(found), os.path.relpath(path, work)))
-    print('ok 6: clean exit on SIGTERM; no secret in its output')
+    print('ok 8: clean exit on SIGTERM; no secret in its output')
 
 
 def main():
