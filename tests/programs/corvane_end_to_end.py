@@ -317,10 +317,8 @@ class Logind:
 
 
 def verification_outcome(corvane, since):
-    """'accepted', or the reason corvane gave, for the first code check it
-    logs after line SINCE."""
-    corvane.wait_for(r'BLECentralService: verificando el código rotatorio', 'a code check starting',
-                     since=since)
+    """'accepted', or the reason corvane gave, for the first code check that
+    ends after line SINCE."""
     found = corvane.wait_for(r'BLECentralService: (código rotatorio verificado|verificación fallida -- .*)',
                              'the code check ending', since=since)
     return 'accepted' if found.group(1).startswith('código') else found.group(1)
@@ -505,7 +503,9 @@ def run(arguments, children, work):
         since = corvane.mark()
         subscribed = len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify'))
         move_phone(near_rssi, 'near')
-        last_attempt = time.monotonic()
+        corvane.wait_for(r'BLECentralService: verificando el código rotatorio', '%s: a code check starting'
+                         % what, since=since)
+        last_attempt = time.monotonic()  # no earlier than corvane's own stamp of the attempt
         outcome = verification_outcome(corvane, since)
         if len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify')) != subscribed + 1:
             raise Failure('%s: the code characteristic was not subscribed once\n%s' % (what, corvane.tail()))
