@@ -67,6 +67,8 @@ class Application {
     NotificationCenter& notificationCenter() { return notifications_; }
     const Localization& localization() const { return localization_; }
     AppDelegate& delegate() { return delegate_; }
+    // Where the settings save the session password that unlocks the screen.
+    AutoUnlockController& autoUnlock() { return autoUnlock_; }
 
   private:
     // The subsystems that start once a user is logged in, in their order:
@@ -108,7 +110,8 @@ class Application {
     LockCountdownHUDController countdown_;
     SessionLockObserver sessionLock_;
     AutoLockController autoLock_;
-    ScreenUnlocker unlocker_{platform_.loop, platform_.screen, platform_.keyboard, sessionPassword_};
+    ScreenUnlocker unlocker_{platform_.loop, platform_.screen, platform_.keyboard,
+                             sessionPassword_};
     AutoUnlockController autoUnlock_;
     AuthService auth_;
     AppLifecycleController lifecycle_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "app/Application.hpp"
 #include "demo/AwaitedHttpTransport.hpp"
@@ -24,6 +26,9 @@ constexpr const char* kOwnerName = "Ana";
 constexpr const char* kOwnerEmail = "ana@demo.corvane.invalid";
 constexpr const char* kOwnerPassword = "paseo&vuelta=+1";
 constexpr const char* kPhoneServiceUUID = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
+// Typed on the simulated lock screen; the demo's test fails if it is ever
+// printed.
+constexpr const char* kSessionPassword = "ManzanaRoja42";
 
 std::string formatted(const char* format, double value) {
     char text[48];
@@ -146,7 +151,9 @@ bool awaitTarget(DemoWorld& w, const BluetoothUuid& phone) {
 }
 
 // Plays `script` on the phone and follows it, logging what the phone does.
-void walk(DemoWorld& w, SimPhone& phone, RssiScript script) {
+// `onSegment` hears each new segment's label as the phone starts it.
+void walk(DemoWorld& w, SimPhone& phone, RssiScript script,
+          const std::function<void(const std::string& label)>& onSegment = {}) {
     const Duration length = script.totalLength();
     phone.play(std::move(script), seconds(0.5));
     std::string lastLabel;
@@ -155,10 +162,64 @@ void walk(DemoWorld& w, SimPhone& phone, RssiScript script) {
         if (const auto* segment = phone.currentSegment(); segment && segment->label != lastLabel) {
             lastLabel = segment->label;
             logLine("Demo: el teléfono está " + lastLabel);
+            if (onSegment) onSegment(lastLabel);
         }
         w.advance(seconds(0.5));
     }
 }
+
+// The owner saves her session password, as the settings window will.
+bool saveSessionPassword(DemoWorld& w) {
+    std::optional<bool> saved;
+    w.app.autoUnlock().saveSessionPassword(SecretText(kSessionPassword),
+                                           [&](bool ok) { saved = ok; });
+    w.advance(Duration::zero());
+    if (saved != true) {
+        logLine("Demo: no se pudo guardar la contraseña de sesión en el llavero simulado");
+        return false;
+    }
+    logLine("Demo: contraseña de sesión guardada en el llavero simulado");
+    return true;
+}
+
+// The simulated lock screen: it takes the keys typed on it and unlocks when
+// they spell the saved password and Return. Says how many keys it got,
+// never which.
+class SimLockScreen {
+  public:
+    explicit SimLockScreen(DemoWorld& w)
+        : w_(w), watching_(w.loop.scheduleRepeating(seconds(0.1), [this] { look(); })) {}
+
+  private:
+    // Reads the keys delivered since the last look.
+    void look() {
+        auto& delivered = w_.sim.keyboard.delivered;
+        if (delivered.size() == seen_) return;
+        std::string typed;
+        bool entered = false;
+        for (std::size_t i = seen_; i < delivered.size(); ++i) {
+            const KeyStroke& stroke = delivered[i];
+            if (!stroke.down) continue;
+            if (stroke.key == KeyStroke::Key::returnKey)
+                entered = true;
+            else
+                typed += stroke.text.reveal();
+        }
+        const SecretText attempt(typed);
+        ::explicit_bzero(typed.data(), typed.size());
+        logLine("Demo: la pantalla de bloqueo simulada recibe " +
+                std::to_string(delivered.size() - seen_) + " eventos de teclado");
+        seen_ = delivered.size();
+        if (entered && w_.sim.screen.locked && attempt == SecretText(kSessionPassword)) {
+            logLine("Demo: la pantalla de bloqueo simulada acepta la contraseña");
+            w_.sim.screen.userUnlocks();
+        }
+    }
+
+    DemoWorld& w_;
+    std::size_t seen_ = 0;
+    Timer watching_;
+};
 
 }  // namespace
 
@@ -240,35 +301,53 @@ int Demo::run() {
         logLine("Demo: el teléfono ve el equipo -- " + lockStatusSeenByPhone(phoneSide, *paired));
     };
 
-    // 1. The owner walks away: countdown, lock, and the service told.
-    walk(w, phone, RssiScript::walkAwayAndBack());
-    if (w.sim.screen.lockRequests != 1 || !w.sim.screen.locked) {
+    if (!saveSessionPassword(w)) return 1;
+    SimLockScreen lockScreen(w);
+
+    // 1. The owner walks away: countdown, lock, and the service told. She
+    // comes back, the phone proves its code and the session unlocks itself:
+    // nothing is typed.
+    const auto seenLockedOnTheWayBack = [&](const std::string& label) {
+        if (label == "volviendo") statusSeenByPhone();
+    };
+    walk(w, phone, RssiScript::walkAwayAndBack(), seenLockedOnTheWayBack);
+    if (w.sim.screen.lockRequests != 1) {
         logLine("Demo: la pantalla no se bloqueó al alejarse el teléfono");
         return 1;
     }
-    statusSeenByPhone();
-    // Unlocking on return is not part of this build: the owner types her
-    // password on the lock screen herself.
-    logLine("Demo: la dueña desbloquea la pantalla con su contraseña");
-    w.sim.screen.userUnlocks();
-    w.advance(seconds(0.5));
+    if (w.sim.screen.unlockRequests != 1 || w.sim.screen.locked || w.sim.keyboard.requests != 0) {
+        logLine("Demo: no se pudo -- la sesión no se desbloqueó al volver el teléfono");
+        return 1;
+    }
     statusSeenByPhone();
 
-    // 2. A step away and straight back: the countdown starts and is called off.
+    // 2. Again, with a locker that ignores the session's request: after 2 s
+    // the saved password is typed on the lock screen instead.
+    logLine("Demo: el bloqueador simulado ignora ahora las peticiones de desbloqueo");
+    w.sim.screen.unlocksOnRequest = false;
+    walk(w, phone, RssiScript::walkAwayAndBack(13), seenLockedOnTheWayBack);
+    w.sim.screen.unlocksOnRequest = true;
+    if (w.sim.screen.lockRequests != 2 || w.sim.screen.locked || w.sim.keyboard.requests != 1) {
+        logLine("Demo: no se pudo -- la contraseña no se escribió al volver el teléfono");
+        return 1;
+    }
+    statusSeenByPhone();
+
+    // 3. A step away and straight back: the countdown starts and is called off.
     walk(w, phone, RssiScript::stepAwayAndBack());
-    if (w.sim.screen.lockRequests != 1) {
+    if (w.sim.screen.lockRequests != 2) {
         logLine("Demo: no se pudo -- un paso fuera bloqueó la pantalla");
         return 1;
     }
     logLine("Demo: de vuelta a tiempo -- cuenta atrás cancelada, la pantalla sigue desbloqueada");
 
-    // 3. The owner locks the desk from the phone, through the service.
+    // 4. The owner locks the desk from the phone, through the service.
     phone.play(RssiScript().hold(30, -50, 3, "en el escritorio"), seconds(0.5));
     phoneSide.call("POST", "/mobile/request_lock", {{"mac_device_id", paired->desktopId}},
                    paired->token);
     logLine("Demo: el teléfono pide un bloqueo remoto a través del servicio");
     const MonoTime asked = w.loop.now();
-    while (w.sim.screen.lockRequests < 2) {
+    while (w.sim.screen.lockRequests < 3) {
         if (w.loop.now() - asked > seconds(10)) {
             logLine("Demo: el bloqueo remoto no llegó");
             return 1;
@@ -278,7 +357,7 @@ int Demo::run() {
     w.advance(seconds(0.5));
     statusSeenByPhone();
     w.advance(seconds(10));
-    if (w.sim.screen.lockRequests != 2) {
+    if (w.sim.screen.lockRequests != 3) {
         logLine("Demo: no se pudo -- la misma petición remota bloqueó dos veces");
         return 1;
     }

@@ -24,8 +24,9 @@ void AutoUnlockController::start(const std::string& targetType) {
     targetType_ = targetType;
     if (started_) return;
     started_ = true;
-    proximity_ = c_.notifications.subscribe(
-        notification::proximityChanged, [this](const Notification& n) { handleProximityChanged(n); });
+    proximity_ =
+        c_.notifications.subscribe(notification::proximityChanged,
+                                   [this](const Notification& n) { handleProximityChanged(n); });
     c_.unlocker.logPaths();
 }
 
@@ -54,9 +55,10 @@ void AutoUnlockController::unlockPathAnswered(bool exists) {
     if (!exists) return;
     isChecking_ = true;
     lastAttempt_ = c_.clock.now();
-    c_.phone.verifyRotatingCode(guard_([this](bool authenticated, std::optional<std::string> reason) {
-        verificationResult(authenticated, std::move(reason));
-    }));
+    c_.phone.verifyRotatingCode(
+        guard_([this](bool authenticated, std::optional<std::string> reason) {
+            verificationResult(authenticated, std::move(reason));
+        }));
 }
 
 void AutoUnlockController::verificationResult(bool authenticated,
@@ -85,8 +87,9 @@ void AutoUnlockController::unlockPathExists(std::function<void(bool exists)> ans
 
 void AutoUnlockController::unlockScreen() {
     if (!c_.unlocker.sessionPathReachable() && !c_.unlocker.canType()) {
-        logLine("AutoUnlockController: falta permiso de Accesibilidad, no se puede escribir la "
-                "contraseña");
+        logLine(
+            "AutoUnlockController: falta permiso de Accesibilidad, no se puede escribir la "
+            "contraseña");
         return;
     }
     c_.unlocker.unlockNow(nullptr);

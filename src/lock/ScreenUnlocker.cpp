@@ -38,9 +38,10 @@ bool ScreenUnlocker::canType() const {
 }
 
 void ScreenUnlocker::logPaths() const {
-    logLine("ScreenUnlocker: se desbloquea por la sesión; si no lo confirma en 2 s, se escribe "
-            "la contraseña guardada con " +
-            std::string(keyboard_.name()) + (canType() ? "" : " (ahora no puede escribir)"));
+    logLine(
+        "ScreenUnlocker: se desbloquea por la sesión; si no lo confirma en 2 s, se escribe "
+        "la contraseña guardada con " +
+        std::string(keyboard_.name()) + (canType() ? "" : " (ahora no puede escribir)"));
 }
 
 void ScreenUnlocker::unlockNow(Completion completion) {
@@ -72,9 +73,8 @@ void ScreenUnlocker::askSession() {
     lockState_ = screen_.observeLockState(guard_([this, attempt](bool locked) {
         if (!locked && isCurrent(attempt)) sessionUnlocked(attempt);
     }));
-    confirmation_ = loop_.schedule(sessionConfirmationTime, guard_([this, attempt] {
-                                       sessionConfirmationDue(attempt);
-                                   }));
+    confirmation_ = loop_.schedule(sessionConfirmationTime,
+                                   guard_([this, attempt] { sessionConfirmationDue(attempt); }));
     screen_.unlock(guard_([this, attempt](std::optional<std::string> error) {
         if (!error || !isCurrent(attempt) || !watchingSession_) return;
         logLine("ScreenUnlocker: la sesión rechazó el desbloqueo -- " + *error);
@@ -117,9 +117,8 @@ void ScreenUnlocker::passwordLoaded(std::uint64_t attempt, std::optional<SecretT
         return finish(Outcome::noPassword);
     }
     password_ = std::move(*password);
-    screen_.queryLocked(guard_([this, attempt](std::optional<bool> locked) {
-        lockedRechecked(attempt, locked);
-    }));
+    screen_.queryLocked(
+        guard_([this, attempt](std::optional<bool> locked) { lockedRechecked(attempt, locked); }));
 }
 
 void ScreenUnlocker::lockedRechecked(std::uint64_t attempt, std::optional<bool> locked) {
@@ -142,18 +141,18 @@ void ScreenUnlocker::typePassword(std::uint64_t attempt) {
     }
     const std::string count = std::to_string(strokes->size()) + " eventos de teclado";
     const std::string name(keyboard_.name());
-    keyboard_.send(std::move(*strokes),
-                   guard_([this, attempt, count, name](KeyboardInjector::Outcome outcome) {
-                       if (!isCurrent(attempt)) return;
-                       if (outcome == KeyboardInjector::Outcome::typed) {
-                           logLine("ScreenUnlocker: contraseña escrita con " + name + " -- " +
-                                   count);
-                           return finish(Outcome::typed);
-                       }
-                       logLine("ScreenUnlocker: no se pudo escribir la contraseña con " + name +
-                               " -- " + typingFailure(outcome) + " (" + count + ")");
-                       finish(Outcome::typingFailed);
-                   }));
+    keyboard_.send(
+        std::move(*strokes),
+        guard_([this, attempt, count, name](KeyboardInjector::Outcome outcome) {
+            if (!isCurrent(attempt)) return;
+            if (outcome == KeyboardInjector::Outcome::typed) {
+                logLine("ScreenUnlocker: contraseña escrita con " + name + " -- " + count);
+                return finish(Outcome::typed);
+            }
+            logLine("ScreenUnlocker: no se pudo escribir la contraseña con " + name + " -- " +
+                    typingFailure(outcome) + " (" + count + ")");
+            finish(Outcome::typingFailed);
+        }));
 }
 
 void ScreenUnlocker::finish(Outcome outcome) {
