@@ -1,12 +1,14 @@
 // One configuration poll of the steady state: the request built, the reply
 // (a typical configuration, unchanged since the last poll) parsed, checked
-// member by member, compared with the cache and with the remote requests
+// member by member, compared with the cache (the secret with the one in
+// memory: the secret store is not asked again) and with the remote requests
 // already handled, and handed to the central.
 // Goal: at most 200 µs of CPU per reply, and nothing written to disk.
 #include <benchmark/benchmark.h>
 
 #include "events/NotificationCenter.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "service/CloseProtectionGate.hpp"
@@ -62,8 +64,9 @@ void BM_SteadyConfigPoll(benchmark::State& state) {
     NoPushTokenSender pushToken;
     ServiceClient client(http, ServiceEndpoint("https://service.test/api/v1"));
     NoRemoteRequestTarget remoteRequests;
+    SimKeychain keychain(loop);
     MacDeviceConfigService config({client, defaults, notifications, loop, identity, prompts, l10n,
-                                   gate, target, pushToken, remoteRequests});
+                                   gate, target, pushToken, remoteRequests, keychain, "owner"});
     config.fetchConfig();  // the first reply fills the cache
     loop.runUntilIdle();
     const auto writes = defaults.writeCount();

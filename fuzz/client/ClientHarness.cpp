@@ -29,7 +29,7 @@ ClientHarness::ClientHarness(std::string_view replyBody)
       gate(closeProtection, prompts, english()),
       config(MacDeviceConfigService::Collaborators{client, defaults, notifications, loop, identity,
                                                    prompts, english(), gate, target, noPushToken,
-                                                   remoteRequests}),
+                                                   remoteRequests, keychain, "owner"}),
       auth(client, defaults, english(), config) {
     http.responder = [body = std::string(replyBody)](const HttpRequest&) {
         return HttpResult(HttpResponse{200, body});
@@ -41,7 +41,7 @@ ClientHarness::~ClientHarness() = default;
 void ClientHarness::registered() {
     defaults.set(MacDeviceConfigService::userIdKey, 7);
     defaults.set(MacDeviceConfigService::macDeviceIdKey, 3);
-    defaults.set(MacDeviceConfigService::sessionTokenKey, "token-3");
+    keychain.items[{std::string(Keychain::sessionTokenService), "owner", "3"}] = SecretText("token-3");
 }
 
 bool ClientHarness::logged(std::string_view text) const {

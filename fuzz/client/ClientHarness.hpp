@@ -8,6 +8,7 @@
 
 #include "events/NotificationCenter.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "service/AuthService.hpp"
@@ -75,6 +76,7 @@ class ClientHarness {
     CheckingTarget target;
     NoPushTokenSender noPushToken;
     CountingRemoteRequests remoteRequests;
+    SimKeychain keychain{loop};
     ServiceClient client{http, ServiceEndpoint("https://service.test/api/v1")};
     CloseProtectionGate gate;
     MacDeviceConfigService config;

@@ -13,7 +13,7 @@ Application::Application(Platform platform, PreferencesStore& preferences,
       configService_(MacDeviceConfigService::Collaborators{
           serviceClient_, preferences.standard(), notifications_, platform.loop, platform.identity,
           platform.prompts, localization_, closeProtection_, proximityTarget_, pushToken_,
-          remoteRequests_}),
+          remoteRequests_, platform.keychain, platform.host.loginName()}),
       autoLockSettings_(preferences.standard()),
       trustedNetworks_(preferences.standard(), platform.wifi,
                        configService_.trustedNetworkRecords(), platform.loop),
@@ -30,10 +30,18 @@ Application::Application(Platform platform, PreferencesStore& preferences,
       auth_(serviceClient_, preferences.standard(), localization_, configService_),
       lifecycle_(preferences.standard(), platform.host, startSequence(), configSync_),
       delegate_(AppDelegate::Collaborators{platform.instances, platform.shell, platform.push,
-                                           lifecycle_, preferences.standard(), configSync_}) {
+                                           lifecycle_, preferences.standard(), configSync_,
+                                           launchSteps()}) {
     delegate_.targetType = kTargetType;
     platform_.shell.setTerminationPolicy(
         [this] { return delegate_.applicationShouldTerminate() == TerminateReply::terminateNow; });
+}
+
+StartList Application::launchSteps() {
+    return {
+        // Logged in or not, the secrets leave the preferences file.
+        {[this](const std::string&) { configService_.loadSecrets(); }},
+    };
 }
 
 StartList Application::startSequence() {

@@ -76,6 +76,8 @@ class Application {
     // monitor, peripheral batteries, the session lock observer, intrusion
     // detection. Registration with the service follows them.
     StartList startSequence();
+    // What runs at every launch, before the sequence above.
+    StartList launchSteps();
     AuthService::Completion startingOnSuccess(AuthService::Completion completion);
 
     Platform platform_;

@@ -4,6 +4,7 @@
 
 #include "platform/SystemIdentity.hpp"
 #include "service/DeviceRecord.hpp"
+#include "service/KeychainCachedSecret.hpp"
 #include "service/ServiceClient.hpp"
 #include "support/Hex.hpp"
 #include "support/Log.hpp"
@@ -77,7 +78,7 @@ void DeviceRegistration::registerMac(const std::string& targetType, const std::s
             defaults_.set(DeviceRecord::macDeviceIdKey, *id);
             if (auto token = json::stringMember(*object, "session_token");
                 token && !token->empty()) {
-                defaults_.set(DeviceRecord::sessionTokenKey, std::move(*token));
+                sessionToken_.set(*id, SecretText(*token));
             }
             logLine(std::string(kLog) + "equipo registrado -- mac_device_id " +
                     std::to_string(*id));

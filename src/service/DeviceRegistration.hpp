@@ -9,18 +9,24 @@
 namespace corvane {
 
 class DeviceRecord;
+class KeychainCachedSecret;
 class Preferences;
 class ServiceClient;
 class SystemIdentity;
 
 // Registers this computer under the logged-in account, or updates its
-// record when it has one, and keeps the device id and session token the
-// service hands out. Main thread only.
+// record when it has one, and keeps the device id (in the preferences) and
+// the session token (in the secret store) the service hands out. Main
+// thread only.
 class DeviceRegistration {
   public:
     DeviceRegistration(ServiceClient& client, Preferences& defaults, const DeviceRecord& record,
-                       SystemIdentity& identity)
-        : client_(client), defaults_(defaults), record_(record), identity_(identity) {}
+                       KeychainCachedSecret& sessionToken, SystemIdentity& identity)
+        : client_(client),
+          defaults_(defaults),
+          record_(record),
+          sessionToken_(sessionToken),
+          identity_(identity) {}
 
     // The completion (optional) gets true once the id is stored. Without a
     // user it gets false at once. When registrations overlap (the launch's
@@ -36,6 +42,7 @@ class DeviceRegistration {
     ServiceClient& client_;
     Preferences& defaults_;
     const DeviceRecord& record_;
+    KeychainCachedSecret& sessionToken_;
     SystemIdentity& identity_;
     std::uint64_t newestRequest_ = 0;
     WeakGuard guard_;

@@ -12,6 +12,7 @@
 #include "service/DeviceRecord.hpp"
 #include "service/DeviceRegistration.hpp"
 #include "service/DeviceReports.hpp"
+#include "service/KeychainCachedSecret.hpp"
 #include "service/PairedMobilesClient.hpp"
 #include "service/ProximityConfiguration.hpp"
 #include "service/RemoteRequestHandler.hpp"
@@ -23,6 +24,7 @@ namespace corvane {
 
 class CloseProtectionGate;
 class ConfigurationConsumer;
+class Keychain;
 class Localization;
 class NotificationCenter;
 class Preferences;
@@ -61,6 +63,10 @@ public:
         PushTokenSender& pushToken;
         // Carries out what the owner asks for from the phone.
         RemoteRequestTarget& remoteRequests;
+        // Keeps the session token and the phone's shared secret, under the
+        // user's login name.
+        Keychain& keychain;
+        std::string loginName;
         // Further consumers of each reply, after the flags and before the
         // phone is cached, in their order.
         std::vector<ConfigurationConsumer*> replyConsumers = {};
@@ -68,12 +74,15 @@ public:
 
     static constexpr std::string_view userIdKey = DeviceRecord::userIdKey;
     static constexpr std::string_view macDeviceIdKey = DeviceRecord::macDeviceIdKey;
-    static constexpr std::string_view sessionTokenKey = DeviceRecord::sessionTokenKey;
+    // Where earlier versions kept the two secrets; read only to move them
+    // into the secret store.
+    static constexpr std::string_view legacySessionTokenKey = DeviceRecord::sessionToken.legacyKey;
+    static constexpr std::string_view legacySharedSecretKey =
+        ProximityConfiguration::sharedSecret.legacyKey;
     static constexpr std::string_view cachedPeripheralUUIDKey = ProximityConfiguration::peripheralUUIDKey;
     static constexpr std::string_view cachedLockThresholdKey = ProximityConfiguration::lockThresholdKey;
     static constexpr std::string_view cachedUnlockThresholdKey =
         ProximityConfiguration::unlockThresholdKey;
-    static constexpr std::string_view cachedSharedSecretKey = ProximityConfiguration::sharedSecretKey;
     static constexpr std::string_view cachedRequireUnlockConfirmationKey =
         ConfigurationFlags::requireUnlockConfirmationKey;
     static constexpr std::string_view cachedSupervisionEnabledKey =
@@ -93,13 +102,23 @@ public:
     std::int64_t macDeviceId() const { return record_.macDeviceId(); }
     std::int64_t userId() const { return record_.userId(); }
 
+    // --- secrets ------------------------------------------------------------
+    // Moves the session token and the shared secret out of the preferences
+    // into the secret store, if an earlier version left them there, and
+    // loads them from it. Run at every launch, logged in or not, and again
+    // by start(); a secret already in memory is not asked for again.
+    void loadSecrets();
+
     // --- sync ---------------------------------------------------------------
-    // Applies the cached configuration (and scans again for a phone a
-    // logout stopped), polls once and starts the 3 s timer.
-    void start() { poll_.start(); }
+    // Loads the secrets, applies the cached configuration (and scans again
+    // for a phone a logout stopped), polls once and starts the 3 s timer.
+    // The poll carries no secret and does not wait for them: the central
+    // gets the shared secret when the store answers, and a write that must
+    // carry the token waits for it.
+    void start();
     // Logout: the timer and the Bluetooth scan stop; replies still in flight
-    // are dropped and no poll is sent until the next start. Device id, token
-    // and caches stay.
+    // are dropped and no poll is sent until the next start. Device id, token,
+    // shared secret and caches stay, in memory and in the store.
     void stopSync() { poll_.stop(); }
     bool isSyncing() const { return poll_.isSyncing(); }
     void fetchConfig() { poll_.fetch(); }
@@ -168,6 +187,8 @@ public:
 
     ServiceClient& client_;
     PushTokenSender& pushToken_;
+    KeychainCachedSecret sessionToken_;
+    KeychainCachedSecret sharedSecret_;
     DeviceRecord record_;
     DeviceRegistration registration_;
     ConfigurationFlags flags_;

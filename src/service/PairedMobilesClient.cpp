@@ -3,6 +3,7 @@
 #include "service/CompleteLater.hpp"
 #include "service/ConfigurationPoll.hpp"
 #include "service/DeviceRecord.hpp"
+#include "service/KeychainCachedSecret.hpp"
 #include "service/ServiceClient.hpp"
 
 namespace corvane {
@@ -31,15 +32,22 @@ void PairedMobilesClient::postCallerWrite(std::string_view path, json::Value bod
         completeLater(loop_, guard_, std::move(completion), false);
         return;
     }
-    body.update(record_.callerFields());
-    client_.postJSON(path, body,
-                     guard_([this, completion = std::move(completion)](JsonReply reply) {
-                         // The reply's contents are not inspected: the poll that follows at
-                         // once shows the service's real state, also after a refusal.
-                         const bool answered = reply.object() != nullptr;
-                         if (answered) poll_.fetch();
-                         if (completion) completion(answered);
-                     }));
+    // Sent once the token is loaded: a write must not go out without it
+    // only because the secret store has not answered yet.
+    sessionToken_.read(
+        record_.macDeviceId(),
+        guard_([this, path = std::string(path), body = std::move(body),
+                completion = std::move(completion)](const KeychainCachedSecret::Value& token) mutable {
+            body.update(record_.callerFields(token));
+            client_.postJSON(path, body,
+                             guard_([this, completion = std::move(completion)](JsonReply reply) {
+                                 // The reply's contents are not inspected: the poll that follows
+                                 // at once shows the service's real state, also after a refusal.
+                                 const bool answered = reply.object() != nullptr;
+                                 if (answered) poll_.fetch();
+                                 if (completion) completion(answered);
+                             }));
+        }));
 }
 
 void PairedMobilesClient::setPaired(std::int64_t mobileDeviceId,

@@ -13,6 +13,7 @@ namespace corvane {
 
 class ConfigurationPoll;
 class DeviceRecord;
+class KeychainCachedSecret;
 class RunLoop;
 class ServiceClient;
 
@@ -22,9 +23,13 @@ class ServiceClient;
 // waiting for the next tick. Main thread only.
 class PairedMobilesClient {
   public:
-    PairedMobilesClient(ServiceClient& client, const DeviceRecord& record, RunLoop& loop,
-                        ConfigurationPoll& poll)
-        : client_(client), record_(record), loop_(loop), poll_(poll) {}
+    PairedMobilesClient(ServiceClient& client, const DeviceRecord& record,
+                        KeychainCachedSecret& sessionToken, RunLoop& loop, ConfigurationPoll& poll)
+        : client_(client),
+          record_(record),
+          sessionToken_(sessionToken),
+          loop_(loop),
+          poll_(poll) {}
 
     // Empty without a user and on any failure.
     void list(std::function<void(std::vector<PairedMobileDevice>)> completion);
@@ -38,6 +43,7 @@ class PairedMobilesClient {
 
     ServiceClient& client_;
     const DeviceRecord& record_;
+    KeychainCachedSecret& sessionToken_;
     RunLoop& loop_;
     ConfigurationPoll& poll_;
     WeakGuard guard_;

@@ -7,32 +7,49 @@
 
 namespace corvane {
 
+ProximityConfiguration::ProximityConfiguration(Preferences& defaults, ProximityTarget& target,
+                                               KeychainCachedSecret& secret)
+    : defaults_(defaults),
+      target_(target),
+      secret_(secret),
+      arrived_(secret.arrivedFromStore.connect([this] { giveSecret(); })) {}
+
+void ProximityConfiguration::giveSecret() {
+    const auto& secret = secret_.current();
+    target_.setSharedSecret(secret ? std::optional<std::string>(secret->reveal()) : std::nullopt);
+}
+
 void ProximityConfiguration::syncStarted() {
     if (auto uuid = defaults_.optionalString(peripheralUUIDKey)) {
         const double lock =
             defaults_.optionalDouble(lockThresholdKey).value_or(kDefaultLockThreshold);
         const double unlock =
             defaults_.optionalDouble(unlockThresholdKey).value_or(kDefaultUnlockThreshold);
-        target_.setSharedSecret(defaults_.optionalString(sharedSecretKey));
+        // None while the store has not answered: the phone is not checked
+        // against a secret of an earlier session, and the answer follows.
+        giveSecret();
         target_.configureTarget(std::move(uuid), lock, unlock);
     }
     target_.resumeScanning();
 }
 
-void ProximityConfiguration::configurationArrived(const DeviceConfiguration& config, std::int64_t) {
+void ProximityConfiguration::configurationArrived(const DeviceConfiguration& config,
+                                                  std::int64_t macDeviceId) {
     const double lock = config.lockThreshold.value_or(kDefaultLockThreshold);
     const double unlock = config.unlockThreshold.value_or(kDefaultUnlockThreshold);
 
     if (config.peripheralUUID) defaults_.set(peripheralUUIDKey, *config.peripheralUUID);
     defaults_.set(lockThresholdKey, lock);
     defaults_.set(unlockThresholdKey, unlock);
-    if (config.sharedSecret) defaults_.set(sharedSecretKey, *config.sharedSecret);
 
     // The central follows the reply; without a phone in it, the one it
     // already knows. A reply without a secret keeps the current secret.
     auto uuid =
         config.peripheralUUID ? config.peripheralUUID : defaults_.optionalString(peripheralUUIDKey);
-    if (config.sharedSecret) target_.setSharedSecret(config.sharedSecret);
+    if (config.sharedSecret) {
+        secret_.set(macDeviceId, SecretText(*config.sharedSecret));
+        target_.setSharedSecret(config.sharedSecret);
+    }
     target_.configureTarget(std::move(uuid), lock, unlock);
 }
 

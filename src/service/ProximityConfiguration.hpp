@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "service/ConfigurationConsumer.hpp"
+#include "service/KeychainCachedSecret.hpp"
+#include "support/Signal.hpp"
 
 namespace corvane {
 
@@ -12,16 +14,19 @@ class ProximityTarget;
 // The phone, its thresholds and its shared secret: cached from every reply
 // so that the desktop keeps locking and unlocking with the last known phone
 // while the service is away and across restarts, and handed to the
-// Bluetooth central. Main thread only.
+// Bluetooth central. The phone and thresholds are cached in the
+// preferences, the secret in the secret store; a secret the store has not
+// answered with yet reaches the central when it does. Main thread only.
 class ProximityConfiguration final : public ConfigurationConsumer {
   public:
     static constexpr std::string_view peripheralUUIDKey = "corvane.cachedPeripheralUUID";
     static constexpr std::string_view lockThresholdKey = "corvane.cachedLockThreshold";
     static constexpr std::string_view unlockThresholdKey = "corvane.cachedUnlockThreshold";
-    static constexpr std::string_view sharedSecretKey = "corvane.cachedSharedSecret";
+    static constexpr KeychainCachedSecret::Kind sharedSecret = {
+        Keychain::sharedSecretService, "corvane.cachedSharedSecret", "secreto compartido"};
 
-    ProximityConfiguration(Preferences& defaults, ProximityTarget& target)
-        : defaults_(defaults), target_(target) {}
+    ProximityConfiguration(Preferences& defaults, ProximityTarget& target,
+                           KeychainCachedSecret& secret);
 
     // The cached phone before the first reply; and the scan again, which a
     // logout stopped while the phone stayed the same.
@@ -30,8 +35,12 @@ class ProximityConfiguration final : public ConfigurationConsumer {
     void syncStopped() override;
 
   private:
+    void giveSecret();
+
     Preferences& defaults_;
     ProximityTarget& target_;
+    KeychainCachedSecret& secret_;
+    Connection arrived_;
 };
 
 }  // namespace corvane

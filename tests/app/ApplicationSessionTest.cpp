@@ -9,6 +9,7 @@
 #include "service/DeviceRecord.hpp"
 #include "service/ReferenceService.hpp"
 #include "support/MemoryPreferencesStorage.hpp"
+#include "support/PreferencesCodec.hpp"
 #include "support/VirtualRunLoop.hpp"
 
 namespace corvane {
@@ -68,6 +69,25 @@ TEST_F(ApplicationSessionTest, LoggingOutAndBackInScansForTheSamePhoneAgain) {
     EXPECT_TRUE(scanningForThePhone()) << "the phone did not change, the scan must still restart";
     loop.advanceSeconds(9);  // polls naming the same phone keep it so
     EXPECT_TRUE(scanningForThePhone());
+}
+
+// The session token and the phone's secret are in the secret store under the
+// user's login name; the preferences, as they would be written to disk,
+// hold neither.
+TEST_F(ApplicationSessionTest, TheSecretsOfAPairedDesktopAreNotInThePreferences) {
+    pairedAndScanning();
+    const std::string desktop =
+        std::to_string(preferences.standard().integer(DeviceRecord::macDeviceIdKey, 0));
+    const std::string file = PreferencesCodec::encode(storage.saved("preferences"));
+    for (const auto service : {Keychain::sessionTokenService, Keychain::sharedSecretService}) {
+        SCOPED_TRACE(service);
+        const auto item = sim.keychain.items.find({std::string(service), sim.host.login, desktop});
+        ASSERT_NE(item, sim.keychain.items.end());
+        ASSERT_FALSE(item->second.empty());
+        EXPECT_EQ(file.find(item->second.reveal()), std::string::npos);
+    }
+    EXPECT_EQ(file.find("corvane.sessionToken"), std::string::npos);
+    EXPECT_EQ(file.find("corvane.cachedSharedSecret"), std::string::npos);
 }
 
 TEST_F(ApplicationSessionTest, AFailedLoginStartsNothing) {

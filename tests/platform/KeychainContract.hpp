@@ -41,6 +41,10 @@ class KeychainContract : public ::testing::Test {
         return {std::string(Keychain::closeProtectionService), account};
     }
 
+    Keychain::Item secretItem(std::optional<std::string> scope) const {
+        return {std::string(Keychain::sharedSecretService), "alba", std::move(scope)};
+    }
+
     // Each call below asserts that its answer came, later, exactly once.
     std::optional<SecretText> load(const Keychain::Item& item) {
         std::vector<std::optional<SecretText>> answers;
@@ -138,6 +142,28 @@ TYPED_TEST_P(KeychainContract, KindsAndAccountsAreSeparate) {
     EXPECT_TRUE(this->holds(this->load(this->sessionItem("bruno")), otherUser));
 }
 
+// One item per desktop record: a scope is found only under itself, and an
+// item without a scope is not any scoped one.
+TYPED_TEST_P(KeychainContract, ScopesAreSeparateItems) {
+    const auto first = generatedPassword();
+    const auto second = generatedPassword();
+    const auto unscoped = generatedPassword();
+    ASSERT_TRUE(this->save(this->secretItem("12"), first));
+    EXPECT_FALSE(this->load(this->secretItem(std::nullopt))) << "a scoped item found unscoped";
+    ASSERT_TRUE(this->save(this->secretItem("13"), second));
+    ASSERT_TRUE(this->save(this->secretItem(std::nullopt), unscoped));
+    EXPECT_TRUE(this->holds(this->load(this->secretItem("12")), first));
+    EXPECT_TRUE(this->holds(this->load(this->secretItem("13")), second));
+    EXPECT_TRUE(this->holds(this->load(this->secretItem(std::nullopt)), unscoped));
+    EXPECT_FALSE(this->load(this->secretItem("1")));
+
+    ASSERT_TRUE(this->remove(this->secretItem(std::nullopt)));
+    ASSERT_TRUE(this->remove(this->secretItem("12")));
+    EXPECT_FALSE(this->load(this->secretItem("12")));
+    EXPECT_FALSE(this->load(this->secretItem(std::nullopt)));
+    EXPECT_TRUE(this->holds(this->load(this->secretItem("13")), second));
+}
+
 TYPED_TEST_P(KeychainContract, MissingItemIsNoneAndRemovingItSucceeds) {
     EXPECT_FALSE(this->load(this->sessionItem()));
     EXPECT_TRUE(this->remove(this->sessionItem()));
@@ -200,6 +226,7 @@ TYPED_TEST_P(KeychainContract, NoSecretStoreReadsAsNothingAndRefusesWrites) {
 
 REGISTER_TYPED_TEST_SUITE_P(KeychainContract, PasswordsOfEveryShapeRoundTrip,
                             SavingReplacesTheOneItem, KindsAndAccountsAreSeparate,
+                            ScopesAreSeparateItems,
                             MissingItemIsNoneAndRemovingItSucceeds,
                             AnswersComeLaterInTheOrderOfTheCalls, DestroyedKeychainRunsNoLateAnswer,
                             LockedCollectionReadsAsNothingAndRefusesWrites,

@@ -67,7 +67,8 @@ TEST_F(ConfigSyncTest, AReplyIsCachedAndGivenToTheCentral) {
     EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedPeripheralUUIDKey), kPhone);
     EXPECT_EQ(defaults.optionalDouble(MacDeviceConfigService::cachedLockThresholdKey), -80.0);
     EXPECT_EQ(defaults.optionalDouble(MacDeviceConfigService::cachedUnlockThresholdKey), -55.5);
-    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedSharedSecretKey), "00ff");
+    EXPECT_EQ(stored(secretKey()), "00ff") << "the secret is kept in the secret store";
+    EXPECT_FALSE(defaults.contains(MacDeviceConfigService::legacySharedSecretKey));
     EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::thresholdsUpdatedAtKey),
               "2025-03-14 09:00:00.000001");
     EXPECT_EQ(target.secrets, (std::vector<std::optional<std::string>>{"00ff"}));
@@ -110,7 +111,7 @@ TEST_F(ConfigSyncTest, MembersOfTheWrongTypeReadAsAbsent) {
     EXPECT_EQ(target.configurations, (std::vector<Configuration>{{std::nullopt, -75.0, -60.0}}));
     EXPECT_TRUE(target.secrets.empty());
     EXPECT_FALSE(defaults.contains(MacDeviceConfigService::thresholdsUpdatedAtKey));
-    EXPECT_FALSE(defaults.contains(MacDeviceConfigService::cachedSharedSecretKey));
+    EXPECT_FALSE(stored(secretKey()));
     EXPECT_TRUE(heard.requireValues.empty());
     // A non-boolean supervision flag is absent, and absent means on.
     EXPECT_EQ(heard.supervision, (std::vector<std::pair<bool, bool>>{{true, false}}));
@@ -143,7 +144,7 @@ TEST_F(ConfigSyncTest, ASecretStaysUntilAReplyBringsAnother) {
     poll(withConfig({{"paired_ble_peripheral_uuid", kPhone}, {"shared_secret", "bb"}}));
     EXPECT_EQ(target.secrets, (std::vector<std::optional<std::string>>{"aa", "bb"}));
     EXPECT_EQ(target.configurations.size(), 3u);
-    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedSharedSecretKey), "bb");
+    EXPECT_EQ(stored(secretKey()), "bb");
 }
 
 TEST_F(ConfigSyncTest, ASteadyPollWritesNothingToDisk) {
@@ -179,7 +180,7 @@ TEST_F(ConfigSyncTest, StartAppliesTheCacheBeforeTheFirstReply) {
 
 TEST_F(ConfigSyncTest, StartWithoutACachedPhoneWaitsForTheFirstReply) {
     registered();
-    defaults.set(MacDeviceConfigService::cachedSharedSecretKey, "aa");
+    defaults.set(MacDeviceConfigService::legacySharedSecretKey, "aa");
     http.hold = true;
     config.start();
     loop.runUntilIdle();
@@ -198,14 +199,15 @@ TEST_F(ConfigSyncTest, AnUnregisteredDesktopDoesNotPoll) {
 TEST_F(ConfigSyncTest, TheDesktopKeepsItsCacheWhileTheServiceIsAway) {
     registered();
     defaults.set(MacDeviceConfigService::cachedPeripheralUUIDKey, kPhone);
-    defaults.set(MacDeviceConfigService::cachedSharedSecretKey, "aa");
+    keychain.items[secretKey()] = SecretText("aa");
     LogCapture log;
     fail(HttpError::Kind::cannotConnect);
     config.start();
     loop.advanceSeconds(5 * 60);
     EXPECT_GT(http.requests.size(), 90u);
     EXPECT_EQ(target.configurations, (std::vector<Configuration>{{kPhone, -75.0, -60.0}}));
-    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedSharedSecretKey), "aa");
+    EXPECT_EQ(target.secrets, (std::vector<std::optional<std::string>>{std::nullopt, "aa"}))
+        << "none until the secret store answers, then its secret";
 
     answer(withConfig({{"paired_ble_peripheral_uuid", kPhone}}));
     loop.advanceSeconds(3);
@@ -232,7 +234,7 @@ TEST_F(ConfigSyncTest, LogoutStopsThePollAndTheScanAndDropsRepliesInFlight) {
     EXPECT_FALSE(config.isSyncing());
     EXPECT_FALSE(defaults.contains(MacDeviceConfigService::userIdKey));
     EXPECT_EQ(config.macDeviceId(), 3) << "the device record is kept for the next login";
-    EXPECT_EQ(defaults.string(MacDeviceConfigService::sessionTokenKey), "token-3");
+    EXPECT_EQ(stored(tokenKey()), "token-3");
 }
 
 TEST_F(ConfigSyncTest, RepliesOfOverlappingPollsAreHandledOneAfterTheOther) {
@@ -293,6 +295,8 @@ TEST_F(ConfigSyncTest, RemoteRequestsAndThePushTokenJoinAtTheirSteps) {
                                                                         target,
                                                                         probe,
                                                                         probe,
+                                                                        keychain,
+                                                                        kLogin,
                                                                         {&probe}});
     auto flag = notifications.subscribe(notification::supervisionConfigChanged,
                                         [&](const Notification&) { events.push_back("supervision"); });
@@ -330,12 +334,12 @@ TEST_F(RegistrationTest, SendsTheDescriptionAndStoresIdAndToken) {
                                                      {"app_version", "0.1.0"},
                                                      {"os_version", identity.version}}));
     EXPECT_EQ(config.macDeviceId(), 12);
-    EXPECT_EQ(defaults.string(MacDeviceConfigService::sessionTokenKey), "tok");
+    EXPECT_EQ(stored(tokenKey(12)), "tok");
 
     answer(R"({"mac_device_id":12,"session_token":""})");
     EXPECT_EQ(registerNow(), true);
     EXPECT_EQ(bodyOf(http.requests[1]).value("mac_device_id", 0), 12) << "re-registration names the record";
-    EXPECT_EQ(defaults.string(MacDeviceConfigService::sessionTokenKey), "tok") << "an empty token is not kept";
+    EXPECT_EQ(stored(tokenKey(12)), "tok") << "an empty token is not kept";
 }
 
 TEST_F(RegistrationTest, FailsWithoutAUserOrWithoutADeviceIdInTheReply) {
@@ -351,7 +355,7 @@ TEST_F(RegistrationTest, FailsWithoutAUserOrWithoutADeviceIdInTheReply) {
     fail(HttpError::Kind::timedOut);
     EXPECT_EQ(registerNow(), false);
     EXPECT_FALSE(defaults.contains(MacDeviceConfigService::macDeviceIdKey));
-    EXPECT_FALSE(defaults.contains(MacDeviceConfigService::sessionTokenKey));
+    EXPECT_TRUE(keychain.items.empty());
 }
 
 TEST_F(RegistrationTest, HardwareIdentityFallsBackAsTheMachineAllows) {

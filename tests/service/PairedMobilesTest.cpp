@@ -128,7 +128,7 @@ TEST_F(PhoneListTest, PairingWritesIdentifyTheCallerAndPollAtOnce) {
 
 TEST_F(PhoneListTest, ARefusalStillCompletesTrueAndATransportErrorFalse) {
     registered();
-    defaults.remove(MacDeviceConfigService::sessionTokenKey);
+    keychain.items.erase(tokenKey());  // no token: the write goes out with the empty one
     answer(R"({"status":"error","error":"forbidden","message":"caller"})", 403);
     EXPECT_EQ(write(true), true);
     EXPECT_EQ(bodyOf(http.requests[0])["caller_token"], "");

@@ -59,7 +59,7 @@ TEST_F(ScenarioTest, SignUpRegisterAndThePairedPhoneBecomesTheTarget) {
     EXPECT_EQ(outcome.displayName, "Ana") << outcome.errorMessage.value_or("");
     EXPECT_GT(defaults.integer(MacDeviceConfigService::userIdKey), 0);
     ASSERT_TRUE(registerDesktop());
-    EXPECT_FALSE(defaults.string(MacDeviceConfigService::sessionTokenKey).empty());
+    EXPECT_TRUE(stored(tokenKey(config.macDeviceId())).value_or("").size() > 0);
 
     config.start();
     loop.runUntilIdle();
@@ -77,7 +77,7 @@ TEST_F(ScenarioTest, SignUpRegisterAndThePairedPhoneBecomesTheTarget) {
     ASSERT_EQ(target.secrets.size(), 1u);
     ASSERT_TRUE(target.secrets[0]);
     EXPECT_EQ(target.secrets[0]->size(), 64u);
-    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedSharedSecretKey), target.secrets[0]);
+    EXPECT_EQ(stored(secretKey(config.macDeviceId())), target.secrets[0]);
 
     const auto writes = defaults.writeCount();
     loop.advanceSeconds(30);

@@ -9,6 +9,7 @@
 
 #include "events/NotificationCenter.hpp"
 #include "platform/sim/SimHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "service/AuthService.hpp"
@@ -73,11 +74,34 @@ public:
     std::optional<std::string> loadCloseProtectionPassword() const override { return password; }
 };
 
+// What the device-record service needs besides its network, preferences,
+// loop and secret store, each one recorded or scripted.
+struct ServiceCollaborators {
+    MacDeviceConfigService::Collaborators wiredTo(ServiceClient& client, Preferences& defaults,
+                                                  RunLoop& loop, Keychain& keychain,
+                                                  std::string loginName) {
+        return {client, defaults, notifications, loop,        identity,       prompts,
+                l10n,   gate,     target,        noPushToken, remoteRequests, keychain,
+                std::move(loginName)};
+    }
+
+    NotificationCenter notifications;
+    SimSystemIdentity identity;
+    SimPrompts prompts;
+    Localization l10n = Localization::forLanguage("en");
+    FixedCloseProtection closeProtection;
+    CloseProtectionGate gate{closeProtection, prompts, l10n};
+    RecordingTarget target;
+    NoPushTokenSender noPushToken;
+    RecordingRemoteRequests remoteRequests;
+};
+
 // Everything a service of the client needs, on virtual time and a simulated
 // network whose answers each test scripts.
-class ServiceFixture : public ::testing::Test {
+class ServiceFixture : public ::testing::Test, protected ServiceCollaborators {
 protected:
     static constexpr const char* kBase = "https://service.test/api/v1";
+    static constexpr const char* kLogin = "alba";
 
     // Every request gets this reply.
     void answer(std::string body, int status = 200) {
@@ -105,27 +129,32 @@ protected:
     void registered(std::int64_t userId = 7, std::int64_t macId = 3) {
         defaults.set(MacDeviceConfigService::userIdKey, userId);
         defaults.set(MacDeviceConfigService::macDeviceIdKey, macId);
-        defaults.set(MacDeviceConfigService::sessionTokenKey, "token-3");
+        keychain.items[tokenKey(macId)] = SecretText("token-" + std::to_string(macId));
+    }
+
+    // Where the secret store keeps the desktop's secrets, under the login
+    // name the fixture gives.
+    static SimKeychain::Key tokenKey(std::int64_t macId = 3) {
+        return {std::string(Keychain::sessionTokenService), kLogin, std::to_string(macId)};
+    }
+    static SimKeychain::Key secretKey(std::int64_t macId = 3) {
+        return {std::string(Keychain::sharedSecretService), kLogin, std::to_string(macId)};
+    }
+    // The text the store holds under `key`, if any.
+    std::optional<std::string> stored(const SimKeychain::Key& key) const {
+        const auto it = keychain.items.find(key);
+        if (it == keychain.items.end()) return std::nullopt;
+        return std::string(it->second.reveal());
     }
 
     VirtualRunLoop loop;
     MemoryPreferencesStorage storage;
     Preferences defaults{storage, "preferences"};
-    NotificationCenter notifications;
     SimHttpTransport http{loop};
-    SimSystemIdentity identity;
-    SimPrompts prompts;
-    Localization l10n = Localization::forLanguage("en");
-    FixedCloseProtection closeProtection;
-    CloseProtectionGate gate{closeProtection, prompts, l10n};
-    RecordingTarget target;
-    NoPushTokenSender noPushToken;
-    RecordingRemoteRequests remoteRequests;
+    SimKeychain keychain{loop};
     ServiceClient client{http, ServiceEndpoint(kBase)};
     // A test that needs reply consumers or a push-token sender builds its own.
-    MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken,
-        remoteRequests}};
+    MacDeviceConfigService config{wiredTo(client, defaults, loop, keychain, kLogin)};
     AuthService auth{client, defaults, l10n, config};
 };
 

@@ -9,6 +9,7 @@
 
 #include "events/NotificationCenter.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
+#include "platform/sim/SimKeychain.hpp"
 #include "platform/sim/SimPrompts.hpp"
 #include "platform/sim/SimSystemIdentity.hpp"
 #include "server/ServiceProcess.hpp"
@@ -24,7 +25,7 @@ constexpr auto kPatience = std::chrono::seconds(20);
 
 // The client on real HTTP. Replies come from the transport's thread, so
 // `settle` waits (in real time, bounded) until every completion has run.
-class HttpClientRig {
+class HttpClientRig : public ServiceCollaborators {
 public:
     HttpClientRig(const std::string& base, CurlHttpTransport::Options options = {})
         : transport(loop, std::move(options)), client(transport, ServiceEndpoint(base + "/api/v1")) {}
@@ -41,20 +42,10 @@ public:
     VirtualRunLoop loop;
     MemoryPreferencesStorage storage;
     Preferences defaults{storage, "preferences"};
-    NotificationCenter notifications;
     CurlHttpTransport transport;
-    SimSystemIdentity identity;
-    SimPrompts prompts;
-    Localization l10n = Localization::forLanguage("en");
-    FixedCloseProtection closeProtection;
-    CloseProtectionGate gate{closeProtection, prompts, l10n};
-    RecordingTarget target;
-    NoPushTokenSender noPushToken;
-    RecordingRemoteRequests remoteRequests;
+    SimKeychain keychain{loop};
     ServiceClient client;
-    MacDeviceConfigService config{MacDeviceConfigService::Collaborators{
-        client, defaults, notifications, loop, identity, prompts, l10n, gate, target, noPushToken,
-        remoteRequests}};
+    MacDeviceConfigService config{wiredTo(client, defaults, loop, keychain, "alba")};
     AuthService auth{client, defaults, l10n, config};
 };
 

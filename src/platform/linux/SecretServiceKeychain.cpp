@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "support/Log.hpp"
 
@@ -35,25 +36,39 @@ struct HashTableUnref {
 };
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
-// The items a search found, released with their list.
+// Whether an item carries a scope attribute at all: a search matches every
+// item that has the attributes asked for, also one with a scope more.
+bool hasScope(SecretItem* item) {
+    AttributesPtr attributes(secret_item_get_attributes(item));
+    return attributes && g_hash_table_contains(attributes.get(), "scope");
+}
+
+// The items a search found that belong to exactly the item asked for (with
+// its scope, or without any), released with the search's list.
 class ItemList {
   public:
-    explicit ItemList(GList* list) : list_(list) {}
+    ItemList(GList* list, const Keychain::Item& item) : list_(list) {
+        for (GList* l = list_; l != nullptr; l = l->next) {
+            SecretItem* each = SECRET_ITEM(l->data);
+            if (hasScope(each) == item.scope.has_value()) kept_.push_back(each);
+        }
+    }
     ~ItemList() { g_list_free_full(list_, g_object_unref); }
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
 
     template <typename F>
     bool all(F f) const {
-        for (GList* l = list_; l != nullptr; l = l->next) {
-            if (!f(SECRET_ITEM(l->data))) return false;
+        for (SecretItem* each : kept_) {
+            if (!f(each)) return false;
         }
         return true;
     }
-    SecretItem* first() const { return list_ ? SECRET_ITEM(list_->data) : nullptr; }
+    SecretItem* first() const { return kept_.empty() ? nullptr : kept_.front(); }
 
   private:
     GList* list_;
+    std::vector<SecretItem*> kept_;
 };
 
 }  // namespace
@@ -88,9 +103,13 @@ class SecretServiceKeychain::Store {
     std::optional<SecretText> load(const Item& item) {
         if (!ensureService()) return std::nullopt;
         GError* raw = nullptr;
-        ItemList found(secret_service_search_sync(service_.get(), schemaFor(item.service),
-                                                  attributes(item).get(),
-                                                  SECRET_SEARCH_LOAD_SECRETS, cancellable_, &raw));
+        // All matches, not the first: the first may be one of another scope.
+        ItemList found(
+            secret_service_search_sync(
+                service_.get(), schemaFor(item.service), attributes(item).get(),
+                static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                cancellable_, &raw),
+            item);
         if (raw) {
             failed(ErrorPtr(raw));
             return std::nullopt;
@@ -130,9 +149,13 @@ class SecretServiceKeychain::Store {
         remove(item);
         ValuePtr value(secret_value_new(password.reveal().data(),
                                         static_cast<gssize>(password.size()), "text/plain"));
+        // The store replaces an item whose attributes include the ones given,
+        // so an item without a scope would replace a scoped one of the same
+        // service and account: it relies on the removal above instead.
+        const auto flags = item.scope ? SECRET_ITEM_CREATE_REPLACE : SECRET_ITEM_CREATE_NONE;
         GObjectPtr<SecretItem> created(secret_item_create_sync(
             collection.get(), schemaFor(item.service), attributes(item).get(), item.service.c_str(),
-            value.get(), SECRET_ITEM_CREATE_REPLACE, cancellable_, &raw));
+            value.get(), flags, cancellable_, &raw));
         if (raw) return failed(ErrorPtr(raw));
         return succeeded();
     }
@@ -142,7 +165,8 @@ class SecretServiceKeychain::Store {
         GError* raw = nullptr;
         ItemList found(secret_service_search_sync(service_.get(), schemaFor(item.service),
                                                   attributes(item).get(), SECRET_SEARCH_ALL,
-                                                  cancellable_, &raw));
+                                                  cancellable_, &raw),
+                       item);
         if (raw) return failed(ErrorPtr(raw));
         const bool removedAll = found.all([&](SecretItem* each) {
             if (secret_item_get_locked(each)) return refuse(Failure::locked);
@@ -182,6 +206,7 @@ class SecretServiceKeychain::Store {
                      .emplace(service,
                               secret_schema_new(service.c_str(), SECRET_SCHEMA_NONE, "service",
                                                 SECRET_SCHEMA_ATTRIBUTE_STRING, "account",
+                                                SECRET_SCHEMA_ATTRIBUTE_STRING, "scope",
                                                 SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr))
                      .first;
         }
@@ -194,6 +219,10 @@ class SecretServiceKeychain::Store {
                             const_cast<char*>(item.service.c_str()));
         g_hash_table_insert(table.get(), const_cast<char*>("account"),
                             const_cast<char*>(item.account.c_str()));
+        if (item.scope) {
+            g_hash_table_insert(table.get(), const_cast<char*>("scope"),
+                                const_cast<char*>(item.scope->c_str()));
+        }
         return table;
     }
 

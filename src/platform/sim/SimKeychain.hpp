@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/Keychain.hpp"
@@ -21,7 +22,8 @@ class SimKeychain final : public Keychain {
     explicit SimKeychain(RunLoop& loop) : loop_(loop) {}
 
     // --- script ---
-    using Key = std::pair<std::string, std::string>;  // service, account
+    using Key = std::tuple<std::string, std::string, std::optional<std::string>>;
+    static Key keyOf(const Item& item) { return {item.service, item.account, item.scope}; }
     std::map<Key, SecretText> items;
     // No secret store on the bus at all.
     bool available = true;
@@ -36,7 +38,7 @@ class SimKeychain final : public Keychain {
     void load(const Item& item, LoadAnswer answer) override {
         std::optional<SecretText> found;
         if (serve()) {
-            const auto it = items.find(Key{item.service, item.account});
+            const auto it = items.find(keyOf(item));
             if (it != items.end()) found = it->second;
         }
         loop_.post(guard_([answer = std::move(answer), found = std::move(found)]() mutable {
@@ -46,13 +48,13 @@ class SimKeychain final : public Keychain {
 
     void save(const Item& item, SecretText password, Completion completion) override {
         const bool ok = serve();
-        if (ok) items.insert_or_assign(Key{item.service, item.account}, std::move(password));
+        if (ok) items.insert_or_assign(keyOf(item), std::move(password));
         complete(std::move(completion), ok);
     }
 
     void remove(const Item& item, Completion completion) override {
         const bool ok = serve();
-        if (ok) items.erase(Key{item.service, item.account});
+        if (ok) items.erase(keyOf(item));
         complete(std::move(completion), ok);
     }
 
