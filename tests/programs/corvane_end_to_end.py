@@ -67,9 +67,6 @@ LOGIN1_PATH = '/org/freedesktop/login1'
 LOGIN1_MANAGER = 'org.freedesktop.login1.Manager'
 LOGIN1_SESSION = 'org.freedesktop.login1.Session'
 SECRET_SERVICE = 'org.freedesktop.secrets'
-# Secrets the application still caches in its preferences; each leaves this
-# list when the secret store takes it over.
-STILL_IN_PREFERENCES = ('the shared secret', 'the desktop\'s session token')
 MIN_LOCK_INTERVAL = 5.0  # corvane makes at most one lock attempt in this time
 MIN_UNLOCK_INTERVAL = 10.0  # and at most one unlock attempt in this time
 VERIFICATION_LIMIT = 8.0  # a code check ends after this at the latest
@@ -566,7 +563,12 @@ def run(arguments, children, work):
     if SECRETS.found(corvane.text()):
         raise Failure('corvane printed %s' % ', '.join(SECRETS.found(corvane.text())))
     # With no secret store on the buses the phone's secret lived in memory
-    # only; no file corvane wrote carries any secret.
+    # only; no file corvane wrote carries any secret. The preferences it kept
+    # are there to be read, or the scan below would prove nothing.
+    with open(os.path.join(config_home, 'corvane', 'preferences.json')) as f:
+        preferences = json.load(f)
+    if preferences.get('corvane.macDeviceId') != desktop_id:
+        raise Failure('preferences.json does not hold the registered desktop %d' % desktop_id)
     written = []
     for folder in (config_home, home):
         for root, _, files in os.walk(folder):
@@ -574,10 +576,6 @@ def run(arguments, children, work):
                 path = os.path.join(root, file_name)
                 with open(path, 'rb') as f:
                     found = SECRETS.found(f.read().decode('utf-8', 'replace'))
-                if file_name == 'preferences.json':
-                    for name in sorted(set(found) & set(STILL_IN_PREFERENCES)):
-                        print('skip: %s is still kept in preferences.json until the secret store joins' % name)
-                    found = [name for name in found if name not in STILL_IN_PREFERENCES]
                 if found:
                     written.append('%s to %s' % (', '.join(found), os.path.relpath(path, work)))
     if written:
