@@ -53,6 +53,7 @@ import uuid
 
 import dbus
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'linux'))
 import phone_gatt  # noqa: E402
 

@@ -27,9 +27,10 @@ import time
 import dbus
 import dbus.lowlevel
 
-import phone_gatt
-from impostor import send_to_process
-from phone_gatt import CONNECT, DEVICE, DISCONNECT, MOCK, OM
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import phone_gatt  # noqa: E402
+from impostor import send_to_process  # noqa: E402
+from phone_gatt import CONNECT, DEVICE, DISCONNECT, MOCK, OM  # noqa: E402
 
 ADDRESS = 'AA:BB:CC:DD:EE:01'
 ADAPTER_PATH = '/org/bluez/hci0'

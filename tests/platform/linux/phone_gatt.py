@@ -42,7 +42,8 @@ DISCONNECT = CONNECT.replace('True', 'False')
 # Runs inside the mock: the phone's code, computed when the subscription
 # arrives, sent as one value notification.
 START_NOTIFY = '''
-import importlib.util
+import importlib.util, sys
+sys.dont_write_bytecode = True
 spec = importlib.util.spec_from_file_location('phone_gatt', %(module)r)
 phone = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(phone)
