@@ -97,6 +97,14 @@ void AutoUnlockController::unlockScreen() {
 
 void AutoUnlockController::performRemoteUnlock(std::optional<SecretText> confirmationPassword,
                                                bool requireConfirmation, RemoteUnlockResult done) {
+    // Whoever reads the log has to see why a request from the phone did or
+    // did not unlock; the reason codes carry no secret.
+    done = [done = std::move(done)](bool success, std::optional<std::string> reason) {
+        logLine(success ? std::string("AutoUnlockController: desbloqueo remoto en marcha")
+                        : "AutoUnlockController: desbloqueo remoto rechazado -- " +
+                              reason.value_or(""));
+        if (done) done(success, std::move(reason));
+    };
     isScreenLocked(guard_([this, confirmation = std::move(confirmationPassword),
                            requireConfirmation, done = std::move(done)](bool locked) mutable {
         remoteUnlockScreenAnswered(locked, std::move(confirmation), requireConfirmation,

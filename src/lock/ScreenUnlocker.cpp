@@ -40,8 +40,8 @@ bool ScreenUnlocker::canType() const {
 void ScreenUnlocker::logPaths() const {
     logLine(
         "ScreenUnlocker: se desbloquea por la sesión; si no lo confirma en 2 s, se escribe "
-        "la contraseña guardada con " +
-        std::string(keyboard_.name()) + (canType() ? "" : " (ahora no puede escribir)"));
+        "la contraseña guardada (teclado: " +
+        std::string(keyboard_.name()) + (canType() ? ")" : ", ahora no puede escribir)"));
 }
 
 void ScreenUnlocker::unlockNow(Completion completion) {
@@ -101,8 +101,8 @@ void ScreenUnlocker::sessionUnlocked(std::uint64_t attempt) {
 void ScreenUnlocker::typeSavedPassword(std::uint64_t attempt) {
     stopWatchingSession();
     if (!canType()) {
-        logLine("ScreenUnlocker: " + std::string(keyboard_.name()) +
-                " no puede escribir aquí; no se escribe nada");
+        logLine("ScreenUnlocker: no hay forma de escribir la contraseña aquí (teclado: " +
+                std::string(keyboard_.name()) + "); no se escribe nada");
         return finish(Outcome::cannotType);
     }
     sessionPassword_.load(guard_([this, attempt](std::optional<SecretText> password) {
