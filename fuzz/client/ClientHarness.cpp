@@ -41,7 +41,8 @@ ClientHarness::~ClientHarness() = default;
 void ClientHarness::registered() {
     defaults.set(MacDeviceConfigService::userIdKey, 7);
     defaults.set(MacDeviceConfigService::macDeviceIdKey, 3);
-    keychain.items[{std::string(Keychain::sessionTokenService), "owner", "3"}] = SecretText("token-3");
+    keychain.items[{std::string(Keychain::sessionTokenService), "owner", "3"}] =
+        SecretText("token-3");
 }
 
 bool ClientHarness::logged(std::string_view text) const {

@@ -39,11 +39,11 @@ void KeychainCachedSecret::load(std::int64_t desktopId) {
     }
     state_ = State::loading;
     keychain_.load(item(), guard_([this, generation = generation_](Value loaded) {
-        if (generation != generation_) return;
-        const bool found = loaded.has_value();
-        settle(std::move(loaded));
-        if (found) arrivedFromStore.emit();
-    }));
+                       if (generation != generation_) return;
+                       const bool found = loaded.has_value();
+                       settle(std::move(loaded));
+                       if (found) arrivedFromStore.emit();
+                   }));
 }
 
 void KeychainCachedSecret::read(std::int64_t desktopId, std::function<void(const Value&)> reader) {

@@ -35,9 +35,9 @@ void PairedMobilesClient::postCallerWrite(std::string_view path, json::Value bod
     // Sent once the token is loaded: a write must not go out without it
     // only because the secret store has not answered yet.
     sessionToken_.read(
-        record_.macDeviceId(),
-        guard_([this, path = std::string(path), body = std::move(body),
-                completion = std::move(completion)](const KeychainCachedSecret::Value& token) mutable {
+        record_.macDeviceId(), guard_([this, path = std::string(path), body = std::move(body),
+                                       completion = std::move(completion)](
+                                          const KeychainCachedSecret::Value& token) mutable {
             body.update(record_.callerFields(token));
             client_.postJSON(path, body,
                              guard_([this, completion = std::move(completion)](JsonReply reply) {

@@ -25,11 +25,7 @@ class PairedMobilesClient {
   public:
     PairedMobilesClient(ServiceClient& client, const DeviceRecord& record,
                         KeychainCachedSecret& sessionToken, RunLoop& loop, ConfigurationPoll& poll)
-        : client_(client),
-          record_(record),
-          sessionToken_(sessionToken),
-          loop_(loop),
-          poll_(poll) {}
+        : client_(client), record_(record), sessionToken_(sessionToken), loop_(loop), poll_(poll) {}
 
     // Empty without a user and on any failure.
     void list(std::function<void(std::vector<PairedMobileDevice>)> completion);

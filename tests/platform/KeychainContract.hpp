@@ -226,8 +226,7 @@ TYPED_TEST_P(KeychainContract, NoSecretStoreReadsAsNothingAndRefusesWrites) {
 
 REGISTER_TYPED_TEST_SUITE_P(KeychainContract, PasswordsOfEveryShapeRoundTrip,
                             SavingReplacesTheOneItem, KindsAndAccountsAreSeparate,
-                            ScopesAreSeparateItems,
-                            MissingItemIsNoneAndRemovingItSucceeds,
+                            ScopesAreSeparateItems, MissingItemIsNoneAndRemovingItSucceeds,
                             AnswersComeLaterInTheOrderOfTheCalls, DestroyedKeychainRunsNoLateAnswer,
                             LockedCollectionReadsAsNothingAndRefusesWrites,
                             NoSecretStoreReadsAsNothingAndRefusesWrites);

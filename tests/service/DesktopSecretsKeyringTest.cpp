@@ -23,8 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const auto* const privateSessionBus =
-    ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+const auto* const privateSessionBus = ::testing::AddGlobalTestEnvironment(new PrivateSessionBus);
 
 constexpr const char* kPhone = "8D2F4A10-3C7B-4E21-9A55-0B1C2D3E4F50";
 
@@ -76,8 +75,10 @@ TEST(DesktopSecretsKeyringTest, WhatOneRunKeepsTheNextHasAndTheFileNeverHolds) {
     const auto secretsIn = [&](const std::string& text) {
         std::vector<std::string> found;
         if (text.find(token.reveal()) != std::string::npos) found.emplace_back("the token");
-        if (text.find(oldSecret.reveal()) != std::string::npos) found.emplace_back("the old secret");
-        if (text.find(newSecret.reveal()) != std::string::npos) found.emplace_back("the new secret");
+        if (text.find(oldSecret.reveal()) != std::string::npos)
+            found.emplace_back("the old secret");
+        if (text.find(newSecret.reveal()) != std::string::npos)
+            found.emplace_back("the new secret");
         if (text.find("corvane.sessionToken") != std::string::npos) found.emplace_back("token key");
         if (text.find("corvane.cachedSharedSecret") != std::string::npos)
             found.emplace_back("secret key");
@@ -96,10 +97,15 @@ TEST(DesktopSecretsKeyringTest, WhatOneRunKeepsTheNextHasAndTheFileNeverHolds) {
                          .dump()});
         };
         first.config.start();
-        ASSERT_TRUE(runUntil(first.loop, [&] {
-            return linesWith(log, "trasladado de las preferencias al almacén de secretos") == 2 &&
-                   linesWith(log, "guardado en el almacén de secretos") == 1;
-        }, 10s)) << "the keyring did not take both secrets";
+        ASSERT_TRUE(runUntil(
+            first.loop,
+            [&] {
+                return linesWith(log, "trasladado de las preferencias al almacén de secretos") ==
+                           2 &&
+                       linesWith(log, "guardado en el almacén de secretos") == 1;
+            },
+            10s))
+            << "the keyring did not take both secrets";
         EXPECT_EQ(secretsIn(fileText(folder / "preferences.json")), std::vector<std::string>{});
     }
     {
@@ -107,10 +113,12 @@ TEST(DesktopSecretsKeyringTest, WhatOneRunKeepsTheNextHasAndTheFileNeverHolds) {
         DesktopRun second(folder.path());
         second.http.hold = true;
         second.config.start();
-        ASSERT_TRUE(runUntil(second.loop, [&] { return second.target.secrets.size() == 2; }, 10s));
+        ASSERT_TRUE(runUntil(
+            second.loop, [&] { return second.target.secrets.size() == 2; }, 10s));
         EXPECT_TRUE(second.target.secrets[1] == std::string(newSecret.reveal()));
         second.config.setPairedMobile(9, {});
-        ASSERT_TRUE(runUntil(second.loop, [&] { return second.http.heldCount() == 2; }, 10s));
+        ASSERT_TRUE(runUntil(
+            second.loop, [&] { return second.http.heldCount() == 2; }, 10s));
         const auto body = json::Value::parse(second.http.requests.back().body);
         EXPECT_TRUE(body.value("caller_token", "") == token.reveal());
         second.http.hold = false;

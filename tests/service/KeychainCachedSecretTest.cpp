@@ -36,7 +36,8 @@ bool holds(const PreferencesStorage::Values& values, const SecretText& secret) {
 struct NextRun : ServiceCollaborators {
     NextRun(MemoryPreferencesStorage& storage, SimKeychain& keychain, ServiceClient& client,
             VirtualRunLoop& loop)
-        : defaults(storage, "preferences"), config(wiredTo(client, defaults, loop, keychain, "alba")) {}
+        : defaults(storage, "preferences"),
+          config(wiredTo(client, defaults, loop, keychain, "alba")) {}
 
     Preferences defaults;
     MacDeviceConfigService config;
@@ -175,8 +176,9 @@ TEST_F(DesktopSecretsTest, NewValuesFromTheServiceReplaceTheOldOnes) {
     loop.runUntilIdle();
 
     const auto newer = generatedPassword("00aa");
-    answer(json::Value{{"config", {{"paired_ble_peripheral_uuid", kPhone},
-                                   {"shared_secret", std::string(newer.reveal())}}}});
+    answer(json::Value{{"config",
+                        {{"paired_ble_peripheral_uuid", kPhone},
+                         {"shared_secret", std::string(newer.reveal())}}}});
     config.fetchConfig();
     loop.runUntilIdle();
     EXPECT_TRUE(target.secrets.back() == std::string(newer.reveal()));
@@ -213,7 +215,8 @@ TEST_F(DesktopSecretsTest, ALogoutKeepsThemForTheNextLogin) {
 
     defaults.set(MacDeviceConfigService::userIdKey, 7);
     config.start();
-    EXPECT_EQ(target.secrets, (std::vector<std::optional<std::string>>{std::string(secret.reveal())}));
+    EXPECT_EQ(target.secrets,
+              (std::vector<std::optional<std::string>>{std::string(secret.reveal())}));
     loop.runUntilIdle();
     EXPECT_EQ(keychain.calls, calls);
     EXPECT_TRUE(stored(tokenKey()) == token.reveal());

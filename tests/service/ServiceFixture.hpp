@@ -80,8 +80,18 @@ struct ServiceCollaborators {
     MacDeviceConfigService::Collaborators wiredTo(ServiceClient& client, Preferences& defaults,
                                                   RunLoop& loop, Keychain& keychain,
                                                   std::string loginName) {
-        return {client, defaults, notifications, loop,        identity,       prompts,
-                l10n,   gate,     target,        noPushToken, remoteRequests, keychain,
+        return {client,
+                defaults,
+                notifications,
+                loop,
+                identity,
+                prompts,
+                l10n,
+                gate,
+                target,
+                noPushToken,
+                remoteRequests,
+                keychain,
                 std::move(loginName)};
     }
 
@@ -99,7 +109,7 @@ struct ServiceCollaborators {
 // Everything a service of the client needs, on virtual time and a simulated
 // network whose answers each test scripts.
 class ServiceFixture : public ::testing::Test, protected ServiceCollaborators {
-protected:
+  protected:
     static constexpr const char* kBase = "https://service.test/api/v1";
     static constexpr const char* kLogin = "alba";
 

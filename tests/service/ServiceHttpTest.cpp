@@ -26,7 +26,7 @@ constexpr auto kPatience = std::chrono::seconds(20);
 // The client on real HTTP. Replies come from the transport's thread, so
 // `settle` waits (in real time, bounded) until every completion has run.
 class HttpClientRig : public ServiceCollaborators {
-public:
+  public:
     HttpClientRig(const std::string& base, CurlHttpTransport::Options options = {})
         : transport(loop, std::move(options)), client(transport, ServiceEndpoint(base + "/api/v1")) {}
 

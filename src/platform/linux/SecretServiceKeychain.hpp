@@ -15,11 +15,12 @@ namespace corvane {
 // collection, which is the login keyring on a usual desktop.
 //
 // Each service is a schema of its own, named after the service, with the
-// attributes "service", "account" and, for a scoped item, "scope". Only the Secret Service is ever used:
-// the backend talks to it through libsecret's D-Bus objects, not through the
-// password functions that may pick libsecret's file backend, so a desktop
-// without a Secret Service gets no saved password rather than one in a
-// plain file, whatever SECRET_BACKEND says.
+// attributes "service", "account" and, for a scoped item, "scope". Only the
+// Secret Service is ever used: the backend talks to it through libsecret's
+// D-Bus objects, not through the password functions that may pick
+// libsecret's file backend, so a desktop without a Secret Service gets no
+// saved password rather than one in a plain file, whatever SECRET_BACKEND
+// says.
 //
 // A locked item or collection is never unlocked from here (that would show
 // an unlock prompt, possibly behind the lock screen): it reads as missing
