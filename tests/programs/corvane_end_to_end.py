@@ -16,14 +16,25 @@ The run, each stage a check that stops it with a readable message:
   3. the phone is heard near, then far: corvane logs near, then away;
   4. the countdown runs out and corvane calls Lock on the session; this script,
      playing the desktop's locker, sets LockedHint, and the service then holds
-     "locked" for the desktop; unlocked again, it holds "unlocked";
-  5. a lock requested from the phone through the service calls Lock once more;
-  6. SIGTERM ends corvane cleanly, and neither its output nor the files it
-     wrote carry the shared secret (output only, for now), the password or the token.
+     "locked" for the desktop;
+  5. while locked, a phone holding another secret, then one replaying a code
+     two 30-second steps old, comes back: corvane subscribes to the code
+     characteristic, refuses the code, and Unlock is never called;
+  6. the genuine phone comes back with the code it computes from the shared
+     secret it got at pairing: corvane accepts it and calls Unlock on the
+     session; the locker lifts its lock screen and the service holds
+     "unlocked";
+  7. a lock requested from the phone through the service calls Lock once more;
+  8. SIGTERM ends corvane cleanly, and neither its output nor the files it
+     wrote carry the shared secret, the password, the phone's token or the
+     desktop's session token (known to the script by its digest in the
+     service's database). No Secret Service is on the buses: the shared
+     secret lives in corvane's memory for the run and still unlocks in 6.
 Every child is ended on the way out, whatever happened.
 """
 import argparse
 import ctypes
+import hashlib
 import json
 import os
 import re
@@ -42,6 +53,10 @@ import uuid
 
 import dbus
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'linux'))
+import phone_gatt  # noqa: E402
+
 DEADLINE = 15.0  # generous: polls come every 3 s on a loaded 2-core machine
 UUID_SHAPE = re.compile(r'^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$')
 MOCK = 'org.freedesktop.DBus.Mock'
@@ -52,26 +67,56 @@ LOGIN1 = 'org.freedesktop.login1'
 LOGIN1_PATH = '/org/freedesktop/login1'
 LOGIN1_MANAGER = 'org.freedesktop.login1.Manager'
 LOGIN1_SESSION = 'org.freedesktop.login1.Session'
+SECRET_SERVICE = 'org.freedesktop.secrets'
 MIN_LOCK_INTERVAL = 5.0  # corvane makes at most one lock attempt in this time
+MIN_UNLOCK_INTERVAL = 10.0  # and at most one unlock attempt in this time
+VERIFICATION_LIMIT = 8.0  # a code check ends after this at the latest
+NO_MATCH = 'verificación fallida -- el código leído'
 
 
 class Failure(Exception):
     pass
 
 
+def token_digest(token):
+    """What corvane-service keeps of a desktop's session token (BLAKE2b, 32
+    bytes, as hex): the script never learns the token itself."""
+    return hashlib.blake2b(token.encode(), digest_size=32).hexdigest()
+
+
+HEX_RUN = re.compile(r'[0-9A-Fa-f]{16,}')
+
+
 class Secrets:
-    """What must never be printed; every message leaves through here."""
+    """What must never be printed or stored; every message leaves through
+    here. Each secret is known by its value, or by its digest alone."""
 
     def __init__(self):
-        self.values = []
+        self.values = {}
+        self.digests = {}
 
-    def add(self, value):
-        self.values.append(value)
+    def add(self, name, value):
+        self.values[value.lower()] = name
+
+    def add_digest(self, name, digest):
+        self.digests[digest.lower()] = name
+
+    def _digested(self, text):
+        return [(run, self.digests[token_digest(run)]) for run in HEX_RUN.findall(text)
+                if token_digest(run) in self.digests]
+
+    def found(self, text):
+        """The names of the secrets that TEXT carries."""
+        lowered = text.lower()
+        names = {name for value, name in self.values.items() if value in lowered}
+        names.update(name for _, name in self._digested(text))
+        return sorted(names)
 
     def redact(self, text):
+        for run, _ in self._digested(text):
+            text = text.replace(run, '<redacted>')
         for value in self.values:
-            for form in (value, value.lower(), value.upper()):
-                text = text.replace(form, '<redacted>')
+            text = re.sub(re.escape(value), '<redacted>', text, flags=re.IGNORECASE)
         return text
 
 
@@ -212,9 +257,13 @@ class Bluez:
         dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddAdapter(
             'hci0', 'corvane-e2e')
 
-    def add_phone(self, service_uuid, rssi):
+    def add_phone(self, service_uuid, rssi, secret):
         path = dbus.Interface(self.bus.get_object('org.bluez', '/'), 'org.bluez.Mock').AddDevice(
             'hci0', PHONE_ADDRESS, 'Phone')
+        # The phone's GATT side is there before its first advertisement.
+        phone_gatt.resolve_on_connect(self.bus, path)
+        phone_gatt.add_code_service(self.bus, path, service_uuid)
+        phone_gatt.set_code(self.bus, path, secret)
         # The phone's first advertisement brings its UUIDs and RSSI together (the
         # mock's own RSSI, -79, would count as a sighting with the UUIDs).
         self.mock(path).UpdateProperties(DEVICE, {
@@ -257,9 +306,20 @@ class Logind:
     def lock_calls(self):
         return [float(stamp) for stamp, _ in self.mock(self.session_path).GetMethodCalls('Lock')]
 
+    def unlock_calls(self):
+        return [float(stamp) for stamp, _ in self.mock(self.session_path).GetMethodCalls('Unlock')]
+
     def set_locked_hint(self, locked):
         session = dbus.Interface(self.bus.get_object(LOGIN1, self.session_path), LOGIN1_SESSION)
         session.SetLockedHint(dbus.Boolean(locked))
+
+
+def verification_outcome(corvane, since):
+    """'accepted', or the reason corvane gave, for the first code check that
+    ends after line SINCE."""
+    found = corvane.wait_for(r'BLECentralService: (código rotatorio verificado|verificación fallida -- .*)',
+                             'the code check ending', since=since)
+    return 'accepted' if found.group(1).startswith('código') else found.group(1)
 
 
 def machine_id():
@@ -273,6 +333,15 @@ def machine_id():
 def read_service_line(output):
     found = output.wait_for(r'listening on (http://127\.0\.0\.1:\d+)', 'the service listening')
     return found.group(1)
+
+
+def remember_session_token(db_path, desktop_id):
+    """Adds the desktop's current session token, by its digest, to the secrets."""
+    with sqlite3.connect('file:%s?mode=ro' % db_path, uri=True, timeout=5) as db:
+        row = db.execute('SELECT session_token_digest FROM mac_devices WHERE id = ?', (desktop_id,)).fetchone()
+    if not row or not row[0]:
+        raise Failure('the service holds no session token for desktop %d' % desktop_id)
+    SECRETS.add_digest('the desktop\'s session token', row[0])
 
 
 def check_registration(db_path, user_id, logged_id):
@@ -317,6 +386,9 @@ def run(arguments, children, work):
     logind = Logind(bus_address)
     wait_until(logind.owned, 'org.freedesktop.login1 appearing on the private bus')
     logind.add_session()
+    # Nothing answers for a secret store, and nothing can be started for one.
+    if logind.bus.name_has_owner(SECRET_SERVICE) or SECRET_SERVICE in logind.bus.list_activatable_names():
+        raise Failure('a Secret Service is reachable on the private bus')
 
     db_path = os.path.join(work, 'service.db')
     service_process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
@@ -325,7 +397,7 @@ def run(arguments, children, work):
 
     # 1. The account first, then corvane logged in to it.
     password = secrets.token_hex(12)
-    SECRETS.add(password)
+    SECRETS.add('the password', password)
     email = 'e2e-%s@example.com' % secrets.token_hex(4)
     account = service.call('POST', '/register.php', {'name': 'E2E', 'email': email, 'password': password},
                            form=True)
@@ -346,19 +418,20 @@ def run(arguments, children, work):
     logged_id = int(corvane.wait_for(r'equipo registrado -- mac_device_id (\d+)',
                                      'registering the desktop').group(1))
     desktop_id = check_registration(db_path, user_id, logged_id)
+    remember_session_token(db_path, desktop_id)
     print('ok 1: desktop registered for the account, UUID-shaped hardware id')
 
     # 2. A phone pairs; the poll hands it to the Bluetooth backend.
     phone_uuid = str(uuid.uuid4()).upper()
     token = service.call('POST', '/mobile/login', {'email': email, 'password': password})['token']
-    SECRETS.add(token)
+    SECRETS.add('the phone token', token)
     paired = service.call('POST', '/mobile/register_device',
                           {'ble_peripheral_uuid': phone_uuid, 'platform': 'android',
                            'device_model': 'E2E', 'pair_with_mac_device_id': desktop_id}, token=token)
     desktop = next((d for d in paired['desktops'] if d['id'] == desktop_id), None)
     if not desktop or not desktop.get('paired_with_this_phone') or not desktop.get('shared_secret'):
         raise Failure('pairing the phone with desktop %d gave no shared secret' % desktop_id)
-    SECRETS.add(desktop['shared_secret'])
+    SECRETS.add('the shared secret', desktop['shared_secret'])
     lock, unlock = float(desktop['rssi_lock_threshold']), float(desktop['rssi_unlock_threshold'])
 
     def filtered_then_started():
@@ -378,7 +451,7 @@ def run(arguments, children, work):
 
     # 3. Near, then far.
     near_rssi = int(unlock) + 5
-    phone_path = bluez.add_phone(phone_uuid, near_rssi)
+    phone_path = bluez.add_phone(phone_uuid, near_rssi, desktop['shared_secret'])
     corvane.wait_for(r'BLECentralService: proximidad -- near', 'the phone heard near (RSSI %d)' % near_rssi)
     def move_phone(rssi, state):
         """Reports RSSI around `rssi` until corvane logs `state`. Each report is
@@ -407,14 +480,66 @@ def run(arguments, children, work):
     corvane.wait_for(r'AutoLockController: bloqueo enviado correctamente', 'the lock logged as sent')
     logind.set_locked_hint(True)
     wait_until(lambda: lock_status() == 'locked', 'the service holding "locked" for the desktop')
-    # The owner comes back and unlocks by hand (unlocking on return is not
-    # part of this build); the phone is near again first, so nothing arms.
-    move_phone(near_rssi, 'near')
-    logind.set_locked_hint(False)
-    wait_until(lambda: lock_status() == 'unlocked', 'the service holding "unlocked" again')
     print('ok 4: walked away, the session locked after the countdown, the service told')
 
-    # 5. The owner locks the desk from the phone.
+    # 5. Phones that cannot prove the shared secret come back while the
+    # session is locked: corvane reads their code and refuses it, and nothing
+    # unlocks.
+    shared_secret = desktop['shared_secret']
+    other_secret = secrets.token_hex(len(shared_secret) // 2)
+    SECRETS.add('the other secret', other_secret)
+    last_attempt = None
+
+    def phone_returns(what, **code):
+        """The phone, sending CODE (phone_gatt.set_code's terms), comes near
+        once the last attempt is far enough back; returns how its check ended."""
+        nonlocal last_attempt
+        if last_attempt is not None:
+            wait_until(lambda: time.monotonic() >= last_attempt + MIN_UNLOCK_INTERVAL + 0.5,
+                       'the minimum interval between unlock attempts', timeout=2 * MIN_UNLOCK_INTERVAL)
+        phone_gatt.set_code(bluez.bus, phone_path, **code)
+        since = corvane.mark()
+        subscribed = len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify'))
+        move_phone(near_rssi, 'near')
+        corvane.wait_for(r'BLECentralService: verificando el código rotatorio', '%s: a code check starting'
+                         % what, since=since)
+        last_attempt = time.monotonic()  # no earlier than corvane's own stamp of the attempt
+        outcome = verification_outcome(corvane, since)
+        if len(phone_gatt.calls(bluez.bus, phone_path, 'StartNotify')) != subscribed + 1:
+            raise Failure('%s: the code characteristic was not subscribed once\n%s' % (what, corvane.tail()))
+        return outcome
+
+    spoofed = [('a phone holding another secret', {'secret_hex': other_secret}),
+               ('a phone replaying a code two steps old', {'secret_hex': shared_secret, 'steps': -2})]
+    for what, code in spoofed:
+        outcome = phone_returns(what, **code)
+        if not outcome.startswith(NO_MATCH):
+            raise Failure('%s: the check ended with %r, not with the code refused\n%s' %
+                          (what, outcome, corvane.tail()))
+        move_phone(int(lock) - 30, 'away')
+        # Past the check's own time limit nothing may have unlocked.
+        wait_until(lambda: time.monotonic() >= last_attempt + VERIFICATION_LIMIT + 0.5,
+                   'the time limit of the check', timeout=2 * VERIFICATION_LIMIT)
+        if logind.unlock_calls():
+            raise Failure('%s: Unlock was called on the session\n%s' % (what, corvane.tail()))
+        print('ok 5: %s: its %d-byte code was read and refused; nothing unlocked' %
+              (what, phone_gatt.CODE_BYTES))
+
+    # 6. The genuine phone comes back: its code is accepted and the session is
+    # asked to unlock; the locker lifts its lock screen and the service hears it.
+    outcome = phone_returns('the genuine phone', secret_hex=shared_secret)
+    if outcome != 'accepted':
+        raise Failure('the genuine code was not accepted: %s\n%s' % (outcome, corvane.tail()))
+    since = corvane.mark()
+    wait_until(lambda: logind.unlock_calls(), 'Unlock called on the session %s' % logind.session_path)
+    logind.set_locked_hint(False)
+    corvane.wait_for(r'ScreenUnlocker: la sesión se ha desbloqueado sin escribir nada',
+                     'the session\'s unlock confirmed, nothing typed', since=since)
+    wait_until(lambda: lock_status() == 'unlocked', 'the service holding "unlocked" again')
+    print('ok 6: the genuine phone came back, its code was accepted, the session unlocked, '
+          'the service told')
+
+    # 7. The owner locks the desk from the phone.
     wait_until(lambda: time.time() >= first_lock[0] + MIN_LOCK_INTERVAL + 0.5,
                'the minimum interval between lock attempts', timeout=2 * MIN_LOCK_INTERVAL)
     service.call('POST', '/mobile/request_lock', {'mac_device_id': desktop_id}, token=token)
@@ -424,9 +549,9 @@ def run(arguments, children, work):
     time.sleep(7)
     if len(logind.lock_calls()) != 2:
         raise Failure('the remote lock ran %d times\n%s' % (len(logind.lock_calls()) - 1, corvane.tail()))
-    print('ok 5: a lock requested from the phone locked the session once')
+    print('ok 7: a lock requested from the phone locked the session once')
 
-    # 6. A clean end, and nothing secret printed.
+    # 8. A clean end, and nothing secret printed.
     corvane_process.send_signal(signal.SIGTERM)
     try:
         status = corvane_process.wait(timeout=10)
@@ -435,31 +560,28 @@ def run(arguments, children, work):
     if status != 0:
         raise Failure('corvane ended with status %d after SIGTERM\n%s' % (status, corvane.tail()))
     wait_until(lambda: corvane.closed, 'corvane\'s output closing', timeout=5)
-    kept = {('the shared secret', desktop['shared_secret']), ('the password', password),
-            ('the phone token', token)}
-
-    def leaks(text):
-        return [name for name, value in sorted(kept) if value.lower() in text.lower()]
-
-    if leaks(corvane.text()):
-        raise Failure('corvane printed %s' % ', '.join(leaks(corvane.text())))
-    # The phone's secret is still cached in the preferences so that a return
-    # can be verified offline; it leaves that file when the secret store
-    # joins. Until then the files are checked for the other two.
-    stored = {(name, value) for name, value in kept if name != 'the shared secret'}
-
-    def stored_leaks(text):
-        return [name for name, value in sorted(stored) if value.lower() in text.lower()]
-
+    remember_session_token(db_path, desktop_id)  # the one it holds last, if it changed
+    if SECRETS.found(corvane.text()):
+        raise Failure('corvane printed %s' % ', '.join(SECRETS.found(corvane.text())))
+    # With no secret store on the buses the phone's secret lived in memory
+    # only; no file corvane wrote carries any secret. The preferences it kept
+    # are there to be read, or the scan below would prove nothing.
+    with open(os.path.join(config_home, 'corvane', 'preferences.json')) as f:
+        preferences = json.load(f)
+    if preferences.get('corvane.macDeviceId') != desktop_id:
+        raise Failure('preferences.json does not hold the registered desktop %d' % desktop_id)
+    written = []
     for folder in (config_home, home):
         for root, _, files in os.walk(folder):
             for file_name in files:
                 path = os.path.join(root, file_name)
                 with open(path, 'rb') as f:
-                    found = stored_leaks(f.read().decode('utf-8', 'replace'))
+                    found = SECRETS.found(f.read().decode('utf-8', 'replace'))
                 if found:
-                    LATER.append('corvane wrote %s to %s' % (', '.join(found), os.path.relpath(path, work)))
-    print('ok 6: clean exit on SIGTERM; no secret in its output')
+                    written.append('%s to %s' % (', '.join(found), os.path.relpath(path, work)))
+    if written:
+        raise Failure('corvane wrote ' + '; '.join(written))
+    print('ok 8: clean exit on SIGTERM; no secret in its output or in the files it wrote')
 
 
 def main():

@@ -18,7 +18,7 @@ Runs on the private system bus named by DBUS_SYSTEM_BUS_ADDRESS.
                             bus may say: rssi (the phone heard at -40), removed
                             (the phone's device object gone) or owner (org.bluez
                             left the bus)
-The code is computed here, with Python's hmac module, apart from the C++ code.
+The phone's GATT side and its code come from phone_gatt.py.
 """
 import json
 import sys
@@ -27,44 +27,14 @@ import time
 import dbus
 import dbus.lowlevel
 
-from impostor import send_to_process
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import phone_gatt  # noqa: E402
+from impostor import send_to_process  # noqa: E402
+from phone_gatt import CONNECT, DEVICE, DISCONNECT, MOCK, OM  # noqa: E402
 
-MOCK = 'org.freedesktop.DBus.Mock'
-OM = 'org.freedesktop.DBus.ObjectManager'
-DEVICE = 'org.bluez.Device1'
-SERVICE_IFACE = 'org.bluez.GattService1'
-CHAR_IFACE = 'org.bluez.GattCharacteristic1'
-CODE_UUID = '6e400003-b5a3-f393-e0a9-e50e24dcca9e'
 ADDRESS = 'AA:BB:CC:DD:EE:01'
 ADAPTER_PATH = '/org/bluez/hci0'
 DEVICE_PATH = '/org/bluez/hci0/dev_AA_BB_CC_DD_EE_01'
-SERVICE_PATH = DEVICE_PATH + '/service0010'
-CHAR_PATH = SERVICE_PATH + '/char0011'
-
-CONNECT = '''
-self.connected = True
-self.props['org.bluez.Device1']['Connected'] = dbus.Boolean(True, variant_level=1)
-self.props['org.bluez.Device1']['ServicesResolved'] = dbus.Boolean(True, variant_level=1)
-self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as', [
-    'org.bluez.Device1',
-    {'Connected': dbus.Boolean(True, variant_level=1),
-     'ServicesResolved': dbus.Boolean(True, variant_level=1)}, []])
-'''
-
-DISCONNECT = CONNECT.replace('True', 'False')
-
-START_NOTIFY = '''
-import hashlib, hmac, struct, time
-code = hmac.new(bytes.fromhex(%(secret)r), struct.pack('>q', int(time.time()) // 30),
-                hashlib.sha256).digest()[:8]
-if %(wrong)r:
-    code = bytes(b ^ 0xFF for b in code)
-self.props['org.bluez.GattCharacteristic1']['Notifying'] = dbus.Boolean(True, variant_level=1)
-self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as', [
-    'org.bluez.GattCharacteristic1',
-    {'Value': dbus.Array([dbus.Byte(b) for b in code], signature='y', variant_level=1)}, []])
-'''
-
 
 def bus():
     return dbus.SystemBus()
@@ -72,13 +42,6 @@ def bus():
 
 def mock(path):
     return dbus.Interface(bus().get_object('org.bluez', path), MOCK)
-
-
-def added(path, interface, properties):
-    mock('/').EmitSignal(OM, 'InterfacesAdded', 'oa{sa{sv}}',
-                         [dbus.ObjectPath(path),
-                          dbus.Dictionary({interface: dbus.Dictionary(properties, signature='sv')},
-                                          signature='sa{sv}')])
 
 
 def add_phone(service_uuid, rssi):
@@ -102,7 +65,7 @@ def add_phone(service_uuid, rssi):
         ('Connect', '', '', CONNECT),
         ('Disconnect', '', '', DISCONNECT),
     ])
-    added(DEVICE_PATH, DEVICE, properties)
+    phone_gatt.announce(bus(), DEVICE_PATH, DEVICE, properties)
 
 
 def advertised_data(prop, value):
@@ -114,8 +77,7 @@ def advertised_data(prop, value):
 
 
 def set_code(secret, wrong):
-    mock(CHAR_PATH).AddMethod(CHAR_IFACE, 'StartNotify', '', '',
-                              START_NOTIFY % {'secret': secret, 'wrong': wrong})
+    phone_gatt.set_code(bus(), DEVICE_PATH, secret, garbled=wrong)
 
 
 def forged(kind):
@@ -156,25 +118,7 @@ def main(args):
         bluez = dbus.Interface(bus().get_object('org.bluez', '/'), 'org.bluez.Mock')
         bluez.AddAdapter('hci0', 'corvane-test')
         add_phone(service_uuid, -79)
-        service_props = {
-            'UUID': dbus.String(service_uuid),
-            'Device': dbus.ObjectPath(DEVICE_PATH),
-            'Primary': dbus.Boolean(True),
-        }
-        mock('/').AddObject(SERVICE_PATH, SERVICE_IFACE, service_props, [])
-        added(SERVICE_PATH, SERVICE_IFACE, service_props)
-        char_props = {
-            'UUID': dbus.String(CODE_UUID),
-            'Service': dbus.ObjectPath(SERVICE_PATH),
-            'Flags': dbus.Array(['notify'], signature='s'),
-            'Notifying': dbus.Boolean(False),
-            'Value': dbus.Array([], signature='y'),
-        }
-        mock('/').AddObject(CHAR_PATH, CHAR_IFACE, char_props, [
-            ('StopNotify', '', '', ''),
-            ('ReadValue', 'a{sv}', 'ay', 'ret = dbus.Array([], signature="y")'),
-        ])
-        added(CHAR_PATH, CHAR_IFACE, char_props)
+        phone_gatt.add_code_service(bus(), DEVICE_PATH, service_uuid)
         set_code(secret, False)
         return 0
     if command == 'rssi':
