@@ -213,19 +213,29 @@ std::string describe(const json::Value& result) {
     return "rechazado -- " + result.value("reason", std::string("sin motivo"));
 }
 
+// Runs `save` (one of the owner's passwords into the simulated keychain)
+// and logs whether the store took it.
+bool keepInStore(DemoWorld& w, const std::string& what,
+                 const std::function<void(std::function<void(bool)>)>& save) {
+    std::optional<bool> saved;
+    save([&](bool ok) { saved = ok; });
+    w.advance(Duration::zero());
+    if (saved != true) {
+        logLine("Demo: no se pudo guardar " + what + " en el llavero simulado");
+        return false;
+    }
+    logLine("Demo: " + what + " guardada en el llavero simulado");
+    return true;
+}
+
 // The owner protects the desk with a close-protection password; the account
 // demands it before an unlock from the phone and before supervision is
 // switched off from there.
 bool protectTheDesk(DemoWorld& w, server::InProcessService& phoneSide, const PairedPhone& phone) {
-    std::optional<bool> saved;
-    w.app.closeProtection().saveCloseProtectionPassword(SecretText(kClosePassword),
-                                                        [&](bool ok) { saved = ok; });
-    w.advance(Duration::zero());
-    if (saved != true) {
-        logLine("Demo: no se pudo guardar la contraseña de protección de cierre");
-        return false;
-    }
-    logLine("Demo: contraseña de protección de cierre guardada en el llavero simulado");
+    const bool saved = keepInStore(w, "la contraseña de protección de cierre", [&](auto done) {
+        w.app.closeProtection().saveCloseProtectionPassword(SecretText(kClosePassword), done);
+    });
+    if (!saved) return false;
     phoneSide.call("POST", "/mobile/update_settings",
                    {{"mac_device_id", phone.desktopId},
                     {"require_unlock_confirmation", true},
@@ -292,16 +302,9 @@ bool unlockAndSuperviseFromThePhone(DemoWorld& w, server::InProcessService& phon
 
 // The owner saves her session password, as the settings window will.
 bool saveSessionPassword(DemoWorld& w) {
-    std::optional<bool> saved;
-    w.app.autoUnlock().saveSessionPassword(SecretText(kSessionPassword),
-                                           [&](bool ok) { saved = ok; });
-    w.advance(Duration::zero());
-    if (saved != true) {
-        logLine("Demo: no se pudo guardar la contraseña de sesión en el llavero simulado");
-        return false;
-    }
-    logLine("Demo: contraseña de sesión guardada en el llavero simulado");
-    return true;
+    return keepInStore(w, "la contraseña de sesión", [&](auto done) {
+        w.app.autoUnlock().saveSessionPassword(SecretText(kSessionPassword), done);
+    });
 }
 
 // The simulated lock screen: it takes the keys typed on it and unlocks when
