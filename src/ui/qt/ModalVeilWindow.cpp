@@ -49,6 +49,8 @@ void ModalVeilWindow::show(QWidget* parent, QSize contentSize, QWidget* content)
     content_ = content;
     if (content) {
         content->setParent(window_);
+        // The content is a card on the veil: its own background, not the dimmed one.
+        content->setAutoFillBackground(true);
         content->installEventFilter(this);
     }
     if (parent) parent->installEventFilter(this);
@@ -73,6 +75,8 @@ void ModalVeilWindow::hide() {
 bool ModalVeilWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Close) {
         hide();
+    } else if (watched == content_ && event->type() == QEvent::Resize) {
+        centreContent();
     } else if (watched == parent_ &&
                (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         place();
@@ -91,11 +95,18 @@ void ModalVeilWindow::place() {
     const QRect frame = qRect(veilFrame(over, area, contentSize_.width(), contentSize_.height()));
     window_->setGeometry(frame);
     if (content_) {
-        const QSize size = contentSize_.boundedTo(frame.size());
-        content_->setGeometry(
-            QRect(QPoint((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2),
-                  size));
+        content_->resize(contentSize_.boundedTo(frame.size()));
+        centreContent();
     }
+}
+
+// A content with a size of its own (a fixed layout, a line that appears)
+// keeps it, and stays centred on whatever size it takes.
+void ModalVeilWindow::centreContent() {
+    if (!window_ || !content_) return;
+    const QSize taken = content_->size();
+    content_->move((window_->width() - taken.width()) / 2,
+                   (window_->height() - taken.height()) / 2);
 }
 
 }  // namespace corvane

@@ -37,6 +37,7 @@ class ModalVeilWindow final : public QObject {
 
   private:
     void place();
+    void centreContent();
 
     QPointer<QWidget> window_;
     QPointer<QWidget> parent_;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "QtWidgetsTesting.hpp"
@@ -54,11 +56,29 @@ TEST_F(ModalVeilWindowTest, DimsAroundTheParentWithTheContentCentredAndBlocksIt)
     EXPECT_EQ(window->windowHandle()->transientParent(), parent.windowHandle());
     EXPECT_EQ(QApplication::activeModalWidget(), window);
     EXPECT_TRUE(window->isActiveWindow());
+}
 
-    // 55 % black wherever the content leaves it bare.
-    const QImage pixels = window->grab().toImage();
-    EXPECT_EQ(pixels.pixelColor(pixels.width() - 1, pixels.height() - 1),
-              QColor(0, 0, 0, ModalVeilWindow::veilAlpha));
+// 55 % black wherever the content leaves it bare; the content is a card
+// with a background of its own, not see-through.
+TEST_F(ModalVeilWindowTest, IsHalfBlackAroundAnOpaqueContent) {
+    veil.show(&parent, QSize(100, 100), new QWidget);
+    ASSERT_NE(veil.window(), nullptr);
+    const QImage pixels = veil.window()->grab().toImage();
+    EXPECT_EQ(pixels.pixelColor(2, 2), QColor(0, 0, 0, ModalVeilWindow::veilAlpha));
+    EXPECT_EQ(pixels.pixelColor(pixels.width() / 2, pixels.height() / 2).alpha(), 255);
+}
+
+// A dialog whose layout fixes its size, as the prompts' do.
+TEST_F(ModalVeilWindowTest, AContentOfAFixedSizeKeepsItAndIsCentredOnIt) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* inside = new QWidget;
+    inside->setFixedSize(200, 100);
+    layout->addWidget(inside);
+    veil.show(&parent, QSize(460, 480), content);
+    EXPECT_EQ(content->geometry(), QRect(130, 190, 200, 100));
 }
 
 TEST_F(ModalVeilWindowTest, FollowsTheParentWhenItMovesOrGrows) {

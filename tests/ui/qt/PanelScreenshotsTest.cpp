@@ -63,14 +63,15 @@ TEST_P(PanelScreenshotsTest, CountdownPanel) {
 }
 
 // A veil as it looks over its parent: the parent's picture, the veil's
-// drawn over it where it lies, on a grey desktop.
+// drawn over it where it lies, on a grey desktop. The content is taller
+// than the parent, so the veil reaches past it above and below.
 TEST_P(PanelScreenshotsTest, VeilOverAWindow) {
     QWidget parent;
     auto* layout = new QVBoxLayout(&parent);
     layout->addWidget(new QLabel(QString::fromStdString(text("autolock.countdown.title"))));
     layout->addWidget(new QLineEdit(QStringLiteral("corvane")));
     layout->addStretch();
-    parent.setGeometry(150, 120, 520, 360);
+    parent.setGeometry(150, 120, 520, 180);
     parent.show();
 
     ModalVeilWindow veil;
