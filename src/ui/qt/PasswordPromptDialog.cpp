@@ -51,6 +51,8 @@ PasswordPromptDialog::PasswordPromptDialog(const Prompts::Alert& alert, QWidget*
     confirm_->setDefault(true);
     connect(confirm_, &QPushButton::clicked, this, [this] { confirmTyped(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // However it ends, what was typed does not stay behind in the field.
+    connect(this, &QDialog::finished, field_, &QLineEdit::clear);
 
     auto* grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);

@@ -16,7 +16,7 @@ namespace corvane {
 // field that has the keyboard focus, a confirm and a cancel button. The
 // typed text leaves the field the moment confirm is pressed: it becomes a
 // SecretText and the field is emptied, so no widget keeps it while the
-// caller compares it.
+// caller compares it. Any other ending empties the field as well.
 class PasswordPromptDialog final : public QDialog {
   public:
     static constexpr QSize fieldSize{240, 24};

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "QtWidgetsTesting.hpp"
@@ -75,23 +76,28 @@ struct Ending {
     bool handsBackText;
 };
 
+// A failing row names itself and never prints what was typed.
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
 class PasswordPromptEndingTest : public QtPromptsTest,
                                  public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(PasswordPromptEndingTest, HandsBackTheTextOnlyWhenConfirmed) {
+TEST_P(PasswordPromptEndingTest, HandsBackTheTextOnlyWhenConfirmedAndEmptiesTheField) {
     const Ending& ending = GetParam();
-    bool emptiedOnConfirm = false;
+    bool emptied = false;
     whenModalShows([&](QWidget& modal) {
         auto& dialog = passwordDialog(modal);
         typeInto(dialog.field(), QString::fromUtf8(ending.typed));
         ending.end(dialog);
-        emptiedOnConfirm = dialog.field().text().isEmpty();
+        emptied = dialog.field().text().isEmpty();
     });
     const std::optional<SecretText> typed = prompts.askPassword(kQuitAlert);
+    EXPECT_TRUE(emptied) << "the field still holds the text once the prompt ended";
     ASSERT_EQ(typed.has_value(), ending.handsBackText);
     if (typed) {
         EXPECT_TRUE(*typed == SecretText(ending.typed));
-        EXPECT_TRUE(emptiedOnConfirm) << "the field still holds the text after confirm";
     }
 }
 
@@ -149,6 +155,10 @@ struct GateCase {
     CloseProtectionGate::Verdict verdict;
     bool wrongMessage;
 };
+
+void PrintTo(const GateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PasswordGateTest : public QtPromptsTest, public ::testing::WithParamInterface<GateCase> {
   protected:
