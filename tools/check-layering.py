@@ -6,7 +6,8 @@ libraries the core is allowed.
 From the bottom: support, the platform interfaces (src/platform/*.hpp),
 events, the subsystems (proximity, service, lock, ui), app; the platform
 backends (platform/linux, platform/sim, platform/qt, platform/headless) sit
-on the interfaces; demo and programs are on top. The core is everything from
+on the interfaces; the Qt views (ui/qt) sit on the models; demo and
+programs are on top. The core is everything from
 support to app. A folder this script does not know fails the check, so a new
 subsystem names its place here.
 
@@ -34,6 +35,8 @@ ALLOWED = {
     'platform/linux': {'support', 'platform', 'platform/headless', 'platform/linux'},
     'platform/headless': {'support', 'platform', 'platform/headless'},
     'platform/qt': {'support', 'platform', 'platform/qt'},
+    # The only folder that includes Qt Widgets: views that bind to the models.
+    'ui/qt': {'support', 'platform', 'events', 'service', 'lock', 'ui', 'ui/qt'},
     # The top: anything, the reference service's headers included.
     'demo': None,
     'programs': None,
@@ -62,10 +65,14 @@ GENERATED = {'support': {'EmbeddedStrings.hpp'}}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
+# Folders whose subfolders are layers of their own (platform/linux, ui/qt).
+NESTED = {'platform', 'ui'}
+
+
 def folder_of(path, src):
     parts = path.relative_to(src).parts[:-1]
-    if parts[:1] == ('platform',) and len(parts) > 1:
-        return 'platform/' + parts[1]
+    if parts[:1] and parts[0] in NESTED and len(parts) > 1:
+        return parts[0] + '/' + parts[1]
     return parts[0] if parts else ''
 
 
@@ -73,8 +80,8 @@ def target_folder(include):
     parts = include.split('/')
     if len(parts) < 2:
         return None
-    if parts[0] == 'platform' and len(parts) > 2:
-        return 'platform/' + parts[1]
+    if parts[0] in NESTED and len(parts) > 2:
+        return parts[0] + '/' + parts[1]
     return parts[0]
 
 

@@ -19,8 +19,8 @@ packages=(
   libx11-dev libxtst-dev libxkbcommon-dev xkb-data xvfb x11-xkb-utils
   # reference service
   libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
-  # user interface
-  qt6-base-dev
+  # user interface; a font for the widget tests' screenshots on the offscreen platform
+  qt6-base-dev fonts-dejavu-core
   # installation: icons rendered from the SVG, the desktop entry's and the
   # AppStream record's validators, dpkg-shlibdeps for the package
   librsvg2-bin desktop-file-utils appstream dpkg-dev
