@@ -34,6 +34,9 @@ ALLOWED = {
     'platform/linux': {'support', 'platform', 'platform/headless', 'platform/linux'},
     'platform/headless': {'support', 'platform', 'platform/headless'},
     'platform/qt': {'support', 'platform', 'platform/qt'},
+    # The Qt views sit on the models without a toolkit; only they include
+    # Qt Widgets.
+    'ui/qt': {'support', 'platform', 'events', 'service', 'lock', 'ui', 'ui/qt'},
     # The top: anything, the reference service's headers included.
     'demo': None,
     'programs': None,
@@ -64,8 +67,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 def folder_of(path, src):
     parts = path.relative_to(src).parts[:-1]
-    if parts[:1] == ('platform',) and len(parts) > 1:
-        return 'platform/' + parts[1]
+    if parts[:1] in (('platform',), ('ui',)) and len(parts) > 1:
+        return parts[0] + '/' + parts[1]
     return parts[0] if parts else ''
 
 
@@ -73,8 +76,8 @@ def target_folder(include):
     parts = include.split('/')
     if len(parts) < 2:
         return None
-    if parts[0] == 'platform' and len(parts) > 2:
-        return 'platform/' + parts[1]
+    if parts[0] in ('platform', 'ui') and len(parts) > 2:
+        return parts[0] + '/' + parts[1]
     return parts[0]
 
 
