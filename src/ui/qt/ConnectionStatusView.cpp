@@ -25,7 +25,8 @@ ConnectionStatusView::ConnectionStatusView(ConnectionViewModel& model, const Loc
     auto* layout = new QVBoxLayout(this);
 
     auto* session = new QHBoxLayout;
-    session->addWidget(new QLabel(qtText(l10n, L10nKey("connection.session_label")), this));
+    sessionLabel_ = new QLabel(qtText(l10n, L10nKey("connection.session_label")), this);
+    session->addWidget(sessionLabel_);
     userName_ = row("userName");
     QFont bold = userName_->font();
     bold.setBold(true);
@@ -112,6 +113,10 @@ void ConnectionStatusView::refresh() {
                       value ? L10nKey("connection.value.yes") : L10nKey("connection.value.no"));
     };
     userName_->setText(QString::fromStdString(model_.userName()));
+    // The name arrives with a login; a session restored at launch has none
+    // to show, and a label naming nobody reads as a fault.
+    sessionLabel_->setHidden(model_.userName().empty());
+    userName_->setHidden(model_.userName().empty());
     statusMessage_->setText(QString::fromStdString(model_.statusMessage()));
     statusMessage_->setHidden(model_.statusMessage().empty());
     presence_->setText(qtText(l10n_, displayKey(model_.proximityState())));

@@ -34,6 +34,7 @@ class ConnectionStatusView final : public QWidget {
 
     ConnectionViewModel& model_;
     const Localization& l10n_;
+    QLabel* sessionLabel_;
     QLabel* userName_;
     QLabel* statusMessage_;
     QLabel* presence_;

@@ -2,13 +2,16 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "ui/LockMenuModel.hpp"
+#include "ui/qt/LockIconPainter.hpp"
 #include "ui/qt/QtText.hpp"
 
 namespace corvane {
@@ -38,12 +41,19 @@ LockPopover::LockPopover(LockMenuModel& model, const Localization& l10n, QWidget
     layout->setContentsMargins(12, 12, 12, 8);
     layout->setSpacing(6);
 
+    // The lock icon beside the title: where no tray shows it, this is the
+    // only place the proximity colour appears.
+    auto* heading = new QHBoxLayout;
+    icon_ = new QLabel(this);
+    icon_->setObjectName("lockIcon");
+    heading->addWidget(icon_);
     title_ = new QLabel(this);
     title_->setObjectName("presenceTitle");
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
-    layout->addWidget(title_);
+    heading->addWidget(title_, 1);
+    layout->addLayout(heading);
 
     battery_ = new QLabel(this);
     battery_->setObjectName("batteryText");
@@ -83,6 +93,11 @@ LockPopover::LockPopover(LockMenuModel& model, const Localization& l10n, QWidget
 
     setMinimumWidth(260);
     stateChanged_ = model_.popoverState().changed.connect([this] { refresh(); });
+    const auto showIcon = [this](LockIconColour colour) {
+        icon_->setPixmap(QPixmap::fromImage(LockIconPainter::paint(colour, 20)));
+    };
+    iconChanged_ = model_.iconChanged.connect(showIcon);
+    showIcon(model_.iconColour());
     refresh();
 }
 

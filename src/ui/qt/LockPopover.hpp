@@ -31,11 +31,13 @@ class LockPopover final : public QWidget {
     void refresh();
 
     LockMenuModel& model_;
+    QLabel* icon_;
     QLabel* title_;
     QLabel* battery_;
     QCheckBox* supervision_;
     QVBoxLayout* peripherals_;
     Connection stateChanged_;
+    Connection iconChanged_;
 };
 
 }  // namespace corvane

@@ -7,7 +7,6 @@
 
 #include "ui/ConnectionViewModel.hpp"
 #include "ui/qt/ConnectionStatusView.hpp"
-#include "ui/qt/LockIconPainter.hpp"
 #include "ui/qt/MainWindowForms.hpp"
 #include "ui/qt/QtText.hpp"
 
@@ -17,7 +16,6 @@ MainWindow::MainWindow(ConnectionViewModel& model, const Localization& l10n, QWi
     : QWidget(parent), model_(model), pages_(new QStackedWidget(this)) {
     setObjectName("mainWindow");
     setWindowTitle(qtText(l10n, L10nKey("mainwindow.title")));
-    setWindowIcon(LockIconPainter::icon(LockIconColour::green));
 
     auto* loggedOut = new QWidget(this);
     auto* loggedOutLayout = new QVBoxLayout(loggedOut);

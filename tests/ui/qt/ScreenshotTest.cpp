@@ -2,6 +2,7 @@
 // the test program so that anyone can look at them: the main window logged
 // out and logged in, the lock popover and the window that stands in for a
 // missing tray.
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 
@@ -17,6 +18,9 @@ class ScreenshotTest : public QtUiFixture {
   protected:
     static void save(QWidget& widget, const std::string& name) {
         widget.show();
+        // Lay the window out for what it shows now, as the event loop
+        // would before painting it.
+        QCoreApplication::sendPostedEvents();
         widget.adjustSize();
         const QString dir = QStringLiteral(CORVANE_SCREENSHOT_DIR);
         ASSERT_TRUE(QDir().mkpath(dir));
@@ -37,17 +41,14 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
 
         auth.logout();
         loop.runUntilIdle();
-        const auto loggedOut = connectionModel(local);
-        MainWindow outWindow(*loggedOut, local);
-        save(outWindow, "main-window-logged-out" + suffix);
+        const auto model = connectionModel(local);
+        MainWindow window(*model, local);
+        save(window, "main-window-logged-out" + suffix);
 
-        auth.login(kEmail, kPassword, [](AuthService::Outcome) {});
+        model->login(kEmail, kPassword);
         loop.runUntilIdle();
-        const auto loggedIn = connectionModel(local);
-        MainWindow inWindow(*loggedIn, local);
         starter.answer(true);
-        post(notification::bluetoothStateChanged,
-             NotificationPayload().set(payload::poweredOn, true));
+        post(notification::bluetoothStateChanged, NotificationPayload().set(payload::poweredOn, true));
         post(notification::peripheralUUIDChanged,
              NotificationPayload().set(payload::peripheralUUID, std::string(kPhone)));
         post(notification::proximityChanged,
@@ -56,10 +57,10 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
              NotificationPayload().set(payload::rssi, -58.0).set(payload::rawRssi, -61.0));
         post(notification::authCheckCompleted,
              NotificationPayload().set(payload::authenticated, true));
-        ASSERT_TRUE(loggedIn->isLoggedIn());
-        save(inWindow, "main-window-logged-in" + suffix);
+        ASSERT_TRUE(model->isLoggedIn());
+        save(window, "main-window-logged-in" + suffix);
 
-        QtLockTrayItem item([&](LockPopoverHost& host) { return lockMenu(host, local); }, &inWindow,
+        QtLockTrayItem item([&](LockPopoverHost& host) { return lockMenu(host, local); }, &window,
                             false);
         item.start();
         loop.runUntilIdle();
