@@ -41,7 +41,10 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
     // A signal is the system ending the session or the user's own kill, not
     // a quit asked of the application: it bypasses the termination policy
     // and close protection on purpose, so a logout is never held up.
-    termination.onSignal([] { QCoreApplication::quit(); });
+    // exit() rather than quit(): with widgets, quit() first asks every window
+    // to close, and the main window refuses (it only hides), which would
+    // swallow the request.
+    termination.onSignal([] { QCoreApplication::exit(0); });
     corvane::QtRunLoop loop;
     corvane::SystemClock clock;
     corvane::QtApplicationShell shell;
