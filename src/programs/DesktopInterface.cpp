@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/Application.hpp"
+#include "ui/qt/ConnectionStatusView.hpp"
 
 namespace corvane {
 
@@ -12,7 +13,9 @@ DesktopInterface::DesktopInterface(Application& app)
     : model_(Application::kTargetType, app.connectionViewModelCollaborators()),
       window_(model_, app.localization()),
       tray_([&app](LockPopoverHost& host) { return app.lockMenuCollaborators(host); }, &window_,
-            QSystemTrayIcon::isSystemTrayAvailable()) {}
+            QSystemTrayIcon::isSystemTrayAvailable()) {
+    window_.status().followPairedPhone(tray_.model());
+}
 
 void DesktopInterface::start() {
     tray_.start();

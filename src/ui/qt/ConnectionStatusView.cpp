@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/ConnectionViewModel.hpp"
+#include "ui/LockMenuModel.hpp"
 #include "ui/qt/QtText.hpp"
 
 namespace corvane {
@@ -107,6 +108,13 @@ void ConnectionStatusView::setOpenCalibration(std::function<void()> open) {
     calibrate_->setEnabled(static_cast<bool>(openCalibration_));
 }
 
+void ConnectionStatusView::followPairedPhone(LockMenuModel& lockMenu) {
+    lockMenu_ = &lockMenu;
+    // The popover's state changes whenever the looked-up phone does.
+    phoneChanged_ = lockMenu.popoverState().changed.connect([this] { refresh(); });
+    refresh();
+}
+
 void ConnectionStatusView::refresh() {
     const auto yesNo = [this](bool value) {
         return qtText(l10n_,
@@ -126,7 +134,12 @@ void ConnectionStatusView::refresh() {
     authCheck_->setText(checked ? yesNo(*checked) : kNone);
     registered_->setText(yesNo(model_.isRegistered()));
     const auto& phone = model_.pairedPeripheralUUID();
-    pairedPhone_->setText(phone && !phone->empty() ? QString::fromStdString(*phone) : kNone);
+    const auto* known =
+        lockMenu_ && lockMenu_->pairedMobile() ? &*lockMenu_->pairedMobile() : nullptr;
+    if (known)
+        pairedPhone_->setText(QString::fromStdString(known->displayName()));
+    else
+        pairedPhone_->setText(phone && !phone->empty() ? QString::fromStdString(*phone) : kNone);
     bluetooth_->setText(qtText(l10n_, model_.isBluetoothOn()
                                           ? L10nKey("connection.bluetooth.on")
                                           : L10nKey("connection.bluetooth.off")));

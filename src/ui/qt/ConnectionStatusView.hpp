@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "support/Signal.hpp"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -11,6 +13,7 @@ namespace corvane {
 
 class ConnectionViewModel;
 class Localization;
+class LockMenuModel;
 
 // The main window while a user is logged in: who is logged in, the phone's
 // presence and signal, the last check of its code, this computer's
@@ -25,6 +28,10 @@ class ConnectionStatusView final : public QWidget {
     // disabled until it has a window to open.
     void setOpenSettings(std::function<void()> open);
     void setOpenCalibration(std::function<void()> open);
+
+    // The paired phone's row names the phone the account lists for it (the
+    // tray's model looks it up); without it the row shows the phone's id.
+    void followPairedPhone(LockMenuModel& lockMenu);
 
     // Reads every field of the model again.
     void refresh();
@@ -48,6 +55,8 @@ class ConnectionStatusView final : public QWidget {
     QPushButton* calibrate_;
     std::function<void()> openSettings_;
     std::function<void()> openCalibration_;
+    LockMenuModel* lockMenu_ = nullptr;
+    Connection phoneChanged_;
 };
 
 }  // namespace corvane

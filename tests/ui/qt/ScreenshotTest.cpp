@@ -4,9 +4,11 @@
 // missing tray.
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 
 #include "QtUiFixture.hpp"
+#include "ui/qt/ConnectionStatusView.hpp"
 #include "ui/qt/LockPopover.hpp"
 #include "ui/qt/MainWindow.hpp"
 #include "ui/qt/QtLockTrayItem.hpp"
@@ -48,7 +50,8 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
         model->login(kEmail, kPassword);
         loop.runUntilIdle();
         starter.answer(true);
-        post(notification::bluetoothStateChanged, NotificationPayload().set(payload::poweredOn, true));
+        post(notification::bluetoothStateChanged,
+             NotificationPayload().set(payload::poweredOn, true));
         post(notification::peripheralUUIDChanged,
              NotificationPayload().set(payload::peripheralUUID, std::string(kPhone)));
         post(notification::proximityChanged,
@@ -58,12 +61,14 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
         post(notification::authCheckCompleted,
              NotificationPayload().set(payload::authenticated, true));
         ASSERT_TRUE(model->isLoggedIn());
-        save(window, "main-window-logged-in" + suffix);
 
         QtLockTrayItem item([&](LockPopoverHost& host) { return lockMenu(host, local); }, &window,
                             false);
+        window.status().followPairedPhone(item.model());
         item.start();
         loop.runUntilIdle();
+        ASSERT_EQ(window.findChild<QLabel*>("pairedPhone")->text(), "Ana's phone");
+        save(window, "main-window-logged-in" + suffix);
         post(notification::proximityChanged,
              NotificationPayload().set(payload::state, ProximityState::near));
         save(*item.fallbackWindow(), "lock-window-no-tray" + suffix);
