@@ -33,10 +33,19 @@ ProcessEnvironment ProcessEnvironment::read() {
                               std::pair{"WAYLAND_DISPLAY", &keyboard.waylandDisplay},
                               std::pair{"XDG_SESSION_TYPE", &keyboard.sessionType},
                               std::pair{"XKB_DEFAULT_LAYOUT", &keyboard.xkbLayout},
-                              std::pair{"XKB_DEFAULT_VARIANT", &keyboard.xkbVariant}}) {
+                              std::pair{"XKB_DEFAULT_VARIANT", &keyboard.xkbVariant},
+                              std::pair{"QT_QPA_PLATFORM", &environment.qtPlatform}}) {
         if (const char* value = variable(name)) *into = value;
     }
     return environment;
+}
+
+bool ProcessEnvironment::hasDisplay() const {
+    // "offscreen" and "minimal" draw nowhere, whatever options follow them.
+    for (const std::string_view nowhere : {"offscreen", "minimal"}) {
+        if (qtPlatform.starts_with(nowhere)) return false;
+    }
+    return !keyboard.display.empty() || !keyboard.waylandDisplay.empty();
 }
 
 }  // namespace corvane

@@ -29,6 +29,12 @@ struct ProcessEnvironment {
     // DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE, XKB_DEFAULT_LAYOUT and
     // XKB_DEFAULT_VARIANT.
     KeyboardSession keyboard;
+    // QT_QPA_PLATFORM: "offscreen" keeps the program headless on a desktop.
+    std::string qtPlatform;
+
+    // A desktop to show windows on: a display, and Qt not told to draw
+    // nowhere.
+    bool hasDisplay() const;
 
     static ProcessEnvironment read();
 };

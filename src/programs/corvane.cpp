@@ -1,7 +1,10 @@
 // corvane: the tray application. `--demo` runs it on simulated hardware.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "app/Application.hpp"
 #include "demo/Demo.hpp"
@@ -10,19 +13,38 @@
 #include "platform/qt/QtApplicationShell.hpp"
 #include "platform/qt/QtRunLoop.hpp"
 #include "platform/qt/QtTerminationSignals.hpp"
+#include "programs/DesktopInterface.hpp"
 #include "programs/PasswordCommand.hpp"
 #include "programs/ProcessEnvironment.hpp"
 #include "support/SystemClock.hpp"
+#include "ui/qt/LockIconPainter.hpp"
 
 namespace {
 
 int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& environment) {
     corvane::QtTerminationSignals termination;  // before any thread starts
-    QCoreApplication qt(argc, argv);
+    // With a desktop the tray and the windows; without one (a server, a
+    // test, an ssh session) the same services with nothing shown.
+    const bool desktop = environment.hasDisplay();
+    std::unique_ptr<QCoreApplication> qt;
+    if (desktop) {
+        qt = std::make_unique<QApplication>(argc, argv);
+        QGuiApplication::setDesktopFileName("com.brindlewave.corvane");
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(
+            "corvane", corvane::LockIconPainter::icon(corvane::LockIconColour::green)));
+        // Closing the main window only hides it; the tray's quit ends the
+        // application.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        qt = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // A signal is the system ending the session or the user's own kill, not
     // a quit asked of the application: it bypasses the termination policy
     // and close protection on purpose, so a logout is never held up.
-    termination.onSignal([] { QCoreApplication::quit(); });
+    // exit() rather than quit(): with widgets, quit() first asks every window
+    // to close, and the main window refuses (it only hides), which would
+    // swallow the request.
+    termination.onSignal([] { QCoreApplication::exit(0); });
     corvane::QtRunLoop loop;
     corvane::SystemClock clock;
     corvane::QtApplicationShell shell;
@@ -37,8 +59,17 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
     corvane::Application app(linux.view(), preferences,
                              corvane::Localization::forLocale(environment.localeSettings),
                              corvane::ServiceEndpoint::fromSetting(environment.serviceURL));
-    loop.post([&app] { app.launch(); });
-    return qt.exec();
+    std::optional<corvane::DesktopInterface> windows;
+    loop.post([&] {
+        app.launch();
+        if (!desktop) return;
+        windows.emplace(app);
+        windows->start();
+    });
+    const int status = qt->exec();
+    // The widgets go before the application object they were made on.
+    windows.reset();
+    return status;
 }
 
 void printUsage() {

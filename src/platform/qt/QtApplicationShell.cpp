@@ -10,7 +10,10 @@ void QtApplicationShell::becomeAccessory() {
 }
 
 void QtApplicationShell::requestTermination() {
-    if (!policy_ || policy_()) QCoreApplication::quit();
+    // exit() rather than quit(): with widgets, quit() first asks every
+    // window to close and gives up when one refuses, as the main window
+    // does (it only hides); the policy above has already decided.
+    if (!policy_ || policy_()) QCoreApplication::exit(0);
 }
 
 }  // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/ConnectionViewModel.hpp"
+#include "ui/qt/MainWindow.hpp"
+#include "ui/qt/QtLockTrayItem.hpp"
+
+namespace corvane {
+
+class Application;
+
+// What a desktop session shows of the application: the lock item in the
+// tray (or its window where no tray runs) and the main window, each bound
+// to its model on the application's services.
+class DesktopInterface {
+  public:
+    explicit DesktopInterface(Application& app);
+
+    // Shows the lock item, and the main window at the login page when
+    // nobody is logged in (with a user the window waits for the tray's
+    // open action).
+    void start();
+
+  private:
+    ConnectionViewModel model_;
+    MainWindow window_;
+    QtLockTrayItem tray_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,155 @@
+#include "ui/qt/ConnectionStatusView.hpp"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "ui/ConnectionViewModel.hpp"
+#include "ui/LockMenuModel.hpp"
+#include "ui/qt/QtText.hpp"
+
+namespace corvane {
+namespace {
+
+const QString kNone = QStringLiteral("—");
+
+}  // namespace
+
+ConnectionStatusView::ConnectionStatusView(ConnectionViewModel& model, const Localization& l10n,
+                                           QWidget* parent)
+    : QWidget(parent), model_(model), l10n_(l10n) {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* session = new QHBoxLayout;
+    sessionLabel_ = new QLabel(qtText(l10n, L10nKey("connection.session_label")), this);
+    session->addWidget(sessionLabel_);
+    userName_ = row("userName");
+    QFont bold = userName_->font();
+    bold.setBold(true);
+    userName_->setFont(bold);
+    session->addWidget(userName_, 1);
+    layout->addLayout(session);
+
+    statusMessage_ = row("statusMessage");
+    statusMessage_->setWordWrap(true);
+    layout->addWidget(statusMessage_);
+
+    auto* group = new QGroupBox(qtText(l10n, L10nKey("connection.groupbox.status")), this);
+    auto* rows = new QFormLayout(group);
+    presence_ = row("presence");
+    rssi_ = row("rssi");
+    authCheck_ = row("authCheck");
+    registered_ = row("registered");
+    pairedPhone_ = row("pairedPhone");
+    pairedPhone_->setToolTip(qtText(l10n, L10nKey("phonedetail.open_tooltip")));
+    pairedPhone_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bluetooth_ = row("bluetooth");
+    rows->addRow(qtText(l10n, L10nKey("connection.row.presence")), presence_);
+    rows->addRow(qtText(l10n, L10nKey("connection.row.rssi")), rssi_);
+    rows->addRow(qtText(l10n, L10nKey("connection.row.auth_check")), authCheck_);
+    rows->addRow(qtText(l10n, L10nKey("connection.row.mac_registered")), registered_);
+    rows->addRow(qtText(l10n, L10nKey("connection.row.paired_phone")), pairedPhone_);
+    rows->addRow(bluetooth_);
+    layout->addWidget(group);
+
+    supervision_ = new QCheckBox(this);
+    supervision_->setObjectName("supervision");
+    // Shows the account's setting, not the click: switching off may need
+    // the password and the field follows only when it went through.
+    QObject::connect(supervision_, &QCheckBox::clicked, this, [this] {
+        refresh();
+        model_.toggleSupervision();
+    });
+    layout->addWidget(supervision_);
+
+    auto* buttons = new QHBoxLayout;
+    settings_ = new QPushButton(qtText(l10n, L10nKey("connection.button.settings")), this);
+    settings_->setObjectName("settings");
+    settings_->setEnabled(false);
+    calibrate_ = new QPushButton(qtText(l10n, L10nKey("connection.button.calibrate")), this);
+    calibrate_->setObjectName("calibrate");
+    calibrate_->setEnabled(false);
+    auto* logout = new QPushButton(qtText(l10n, L10nKey("connection.button.logout")), this);
+    logout->setObjectName("logout");
+    QObject::connect(settings_, &QPushButton::clicked, this, [this] {
+        if (openSettings_) openSettings_();
+    });
+    QObject::connect(calibrate_, &QPushButton::clicked, this, [this] {
+        if (openCalibration_) openCalibration_();
+    });
+    QObject::connect(logout, &QPushButton::clicked, this, [this] { model_.logout(); });
+    buttons->addWidget(settings_);
+    buttons->addWidget(calibrate_);
+    buttons->addStretch(1);
+    buttons->addWidget(logout);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    refresh();
+}
+
+QLabel* ConnectionStatusView::row(const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    return label;
+}
+
+void ConnectionStatusView::setOpenSettings(std::function<void()> open) {
+    openSettings_ = std::move(open);
+    settings_->setEnabled(static_cast<bool>(openSettings_));
+}
+
+void ConnectionStatusView::setOpenCalibration(std::function<void()> open) {
+    openCalibration_ = std::move(open);
+    calibrate_->setEnabled(static_cast<bool>(openCalibration_));
+}
+
+void ConnectionStatusView::followPairedPhone(LockMenuModel& lockMenu) {
+    lockMenu_ = &lockMenu;
+    // The popover's state changes whenever the looked-up phone does.
+    phoneChanged_ = lockMenu.popoverState().changed.connect([this] { refresh(); });
+    refresh();
+}
+
+void ConnectionStatusView::refresh() {
+    const auto yesNo = [this](bool value) {
+        return qtText(l10n_,
+                      value ? L10nKey("connection.value.yes") : L10nKey("connection.value.no"));
+    };
+    userName_->setText(QString::fromStdString(model_.userName()));
+    // The name arrives with a login; a session restored at launch has none
+    // to show, and a label naming nobody reads as a fault.
+    sessionLabel_->setHidden(model_.userName().empty());
+    userName_->setHidden(model_.userName().empty());
+    statusMessage_->setText(QString::fromStdString(model_.statusMessage()));
+    statusMessage_->setHidden(model_.statusMessage().empty());
+    presence_->setText(qtText(l10n_, displayKey(model_.proximityState())));
+    const auto rssi = model_.currentRSSI();
+    rssi_->setText(rssi ? QString::asprintf("%.0f dBm", *rssi) : kNone);
+    const auto checked = model_.lastAuthCheckPassed();
+    authCheck_->setText(checked ? yesNo(*checked) : kNone);
+    registered_->setText(yesNo(model_.isRegistered()));
+    const auto& phone = model_.pairedPeripheralUUID();
+    const auto* known =
+        lockMenu_ && lockMenu_->pairedMobile() ? &*lockMenu_->pairedMobile() : nullptr;
+    if (known)
+        pairedPhone_->setText(QString::fromStdString(known->displayName()));
+    else
+        pairedPhone_->setText(phone && !phone->empty() ? QString::fromStdString(*phone) : kNone);
+    bluetooth_->setText(qtText(l10n_, model_.isBluetoothOn()
+                                          ? L10nKey("connection.bluetooth.on")
+                                          : L10nKey("connection.bluetooth.off")));
+    const bool on = model_.supervisionEnabled();
+    const QSignalBlocker hold(supervision_);
+    supervision_->setChecked(on);
+    supervision_->setText(
+        qtText(l10n_, on ? L10nKey("supervision.label.on") : L10nKey("supervision.label.off")));
+    supervision_->setToolTip(
+        qtText(l10n_, on ? L10nKey("supervision.on.tooltip") : L10nKey("supervision.off.tooltip")));
+}
+
+}  // namespace corvane

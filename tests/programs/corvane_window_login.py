@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""Logs in through the real corvane's window, typed with synthetic keys.
+
+Peers, all private to this run: an Xvfb of its own (no tray host there, so
+the lock item opens as a window of its own) and corvane-service on loopback
+with a database in a temporary folder. An account is made through the
+service's account API; corvane starts with nobody logged in, shows its
+window at the login page with the e-mail field focused, and this script
+types the e-mail, Tab, the password and Return through XTest. Then:
+  1. corvane logs the login and registers this desktop with the account;
+  2. the preferences name the account's user, and hold no password or token;
+  3. SIGTERM ends corvane with status 0, and its output never shows the
+     password.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import secrets
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corvane_end_to_end import (SECRETS, Children, Failure, Output, Service,  # noqa: E402
+                                check_registration, read_service_line, wait_until)
+
+X_SPECIAL = {'@': 'at', '.': 'period', '-': 'minus', '\t': 'Tab', '\n': 'Return'}
+
+
+class Keyboard:
+    """Key presses through XTest, as a person's would arrive."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library('X11'))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library('Xtst'))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+        self.x.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                              ctypes.c_int]
+        self.x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                          ctypes.POINTER(ctypes.c_int)]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise Failure('cannot open the X display %s' % display)
+        self.shift = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(b'Shift_L'))
+
+    def focused_window(self):
+        window = ctypes.c_ulong()
+        revert = ctypes.c_int()
+        self.x.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        root = self.x.XDefaultRootWindow(self.display)
+        return window.value if window.value not in (0, 1, root) else None  # None, PointerRoot
+
+    def _key(self, code, down):
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+
+    def type(self, text):
+        for char in text:
+            keysym = self.x.XStringToKeysym(X_SPECIAL.get(char, char).encode())
+            code = self.x.XKeysymToKeycode(self.display, keysym)
+            if not code:
+                raise Failure('no key types %r on this display' % char)
+            shifted = self.x.XkbKeycodeToKeysym(self.display, code, 0, 0) != keysym
+            if shifted:
+                self._key(self.shift, True)
+            self._key(code, True)
+            self._key(code, False)
+            if shifted:
+                self._key(self.shift, False)
+        self.x.XSync(self.display, 0)
+
+
+def start_x_server(children):
+    read_end, write_end = os.pipe()
+    children.processes.append(subprocess.Popen(
+        ['Xvfb', '-displayfd', str(write_end), '-nolisten', 'tcp', '-screen', '0', '1280x800x24'],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True))
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        raise Failure('Xvfb did not start')
+    return ':' + number
+
+
+def run(arguments, children, work):
+    display = start_x_server(children)
+    base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
+    db_path = os.path.join(work, 'service.db')
+    service_process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
+                                     base_env, output=True)
+    service = Service(read_service_line(Output('corvane-service', service_process.stdout)) + '/api/v1')
+
+    password = secrets.token_hex(12)
+    SECRETS.add('the password', password)
+    email = 'window-%s@example.com' % secrets.token_hex(4)
+    account = service.call('POST', '/register.php', {'name': 'Ana', 'email': email, 'password': password},
+                           form=True)
+    user_id = account['user']['id']
+
+    config_home = os.path.join(work, 'config')
+    home = os.path.join(work, 'home')
+    runtime = os.path.join(work, 'runtime')
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    corvane_env = dict(base_env, HOME=home, XDG_CONFIG_HOME=config_home, XDG_RUNTIME_DIR=runtime,
+                       DISPLAY=display, CORVANE_SERVICE_URL=service.base)
+    corvane_process = children.start([arguments.corvane], corvane_env, output=True)
+    corvane = Output('corvane', corvane_process.stdout)
+    corvane.wait_for(r'QtLockTrayItem: no system tray', 'the lock item opening as a window')
+
+    keyboard = Keyboard(display)
+    wait_until(keyboard.focused_window, 'the main window taking the keyboard focus')
+    keyboard.type(email + '\t' + password + '\n')
+
+    logged_id = int(corvane.wait_for(r'equipo registrado -- mac_device_id (\d+)',
+                                     'logging in and registering the desktop').group(1))
+    check_registration(db_path, user_id, logged_id)
+    print('ok 1: logged in through the window; the desktop registered with the account')
+
+    preferences_path = os.path.join(config_home, 'corvane', 'preferences.json')
+
+    def logged_in_preferences():
+        try:
+            with open(preferences_path) as f:
+                text = f.read()
+            return text if json.loads(text).get('corvane.userId') == user_id else None
+        except (OSError, ValueError):
+            return None
+    text = wait_until(logged_in_preferences, 'the preferences naming the user')
+    if password in text:
+        raise Failure('the preferences hold the password')
+    print('ok 2: the preferences name the user and hold no password')
+
+    corvane_process.send_signal(signal.SIGTERM)
+    status = corvane_process.wait(timeout=15)
+    if status != 0:
+        raise Failure('corvane ended with status %d after SIGTERM\n%s' % (status, corvane.tail()))
+    if password in corvane.text():
+        raise Failure('corvane printed the password')
+    print('ok 3: SIGTERM ends corvane with status 0; its output never shows the password')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--corvane', required=True)
+    parser.add_argument('--service', required=True)
+    arguments = parser.parse_args()
+    children = Children()
+
+    def interrupted(signum, _frame):
+        raise Failure('interrupted by signal %d' % signum)
+
+    signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGINT, interrupted)
+    try:
+        with tempfile.TemporaryDirectory(prefix='corvane-window-') as work:
+            try:
+                run(arguments, children, work)
+            finally:
+                children.stop_all()
+    except Failure as failure:
+        print('FAIL: ' + SECRETS.redact(str(failure)), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,83 @@
+// Pictures of the windows in English and Spanish, written as PNGs beside
+// the test program so that anyone can look at them: the main window logged
+// out and logged in, the lock popover and the window that stands in for a
+// missing tray.
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+
+#include "QtUiFixture.hpp"
+#include "ui/qt/ConnectionStatusView.hpp"
+#include "ui/qt/LockPopover.hpp"
+#include "ui/qt/MainWindow.hpp"
+#include "ui/qt/QtLockTrayItem.hpp"
+
+namespace corvane::testing {
+namespace {
+
+class ScreenshotTest : public QtUiFixture {
+  protected:
+    static void save(QWidget& widget, const std::string& name) {
+        widget.show();
+        // Lay the window out for what it shows now, as the event loop
+        // would before painting it.
+        QCoreApplication::sendPostedEvents();
+        widget.adjustSize();
+        const QString dir = QStringLiteral(CORVANE_SCREENSHOT_DIR);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QPixmap picture = widget.grab();
+        ASSERT_FALSE(picture.isNull());
+        const QString path = dir + "/" + QString::fromStdString(name) + ".png";
+        EXPECT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+    }
+};
+
+TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
+    signedUpAndRegistered();
+    phonePaired({{"custom_name", "Ana's phone"}, {"battery_level", 80}, {"is_charging", true}});
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        const std::string suffix = std::string("-") + language;
+        const Localization local = Localization::forLanguage(language);
+
+        auth.logout();
+        loop.runUntilIdle();
+        const auto model = connectionModel(local);
+        MainWindow window(*model, local);
+        save(window, "main-window-logged-out" + suffix);
+
+        model->login(kEmail, kPassword);
+        loop.runUntilIdle();
+        starter.answer(true);
+        post(notification::bluetoothStateChanged,
+             NotificationPayload().set(payload::poweredOn, true));
+        post(notification::peripheralUUIDChanged,
+             NotificationPayload().set(payload::peripheralUUID, std::string(kPhone)));
+        post(notification::proximityChanged,
+             NotificationPayload().set(payload::state, ProximityState::near));
+        post(notification::rssiUpdated,
+             NotificationPayload().set(payload::rssi, -58.0).set(payload::rawRssi, -61.0));
+        post(notification::authCheckCompleted,
+             NotificationPayload().set(payload::authenticated, true));
+        ASSERT_TRUE(model->isLoggedIn());
+
+        QtLockTrayItem item([&](LockPopoverHost& host) { return lockMenu(host, local); }, &window,
+                            false);
+        window.status().followPairedPhone(item.model());
+        item.start();
+        loop.runUntilIdle();
+        ASSERT_EQ(window.findChild<QLabel*>("pairedPhone")->text(), "Ana's phone");
+        save(window, "main-window-logged-in" + suffix);
+        post(notification::proximityChanged,
+             NotificationPayload().set(payload::state, ProximityState::near));
+        save(*item.fallbackWindow(), "lock-window-no-tray" + suffix);
+
+        LockPopover popover(item.model(), local);
+        popover.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        save(popover, "lock-popover" + suffix);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
