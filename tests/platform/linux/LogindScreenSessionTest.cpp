@@ -300,7 +300,10 @@ TEST_F(LogindScreenSessionTest, AfterTheSystemBusReturnsTheStateIsReadAgainSilen
 
     desktop_.stopSystemBus();
     ASSERT_TRUE(until([&] { return !session_->lockServiceReachable(); }));
-    EXPECT_TRUE(log_.contains("se perdió la conexión con el bus del sistema"));
+    // The line comes from the bus worker's own report of the loss, which may
+    // reach the log a moment after the backend has stopped counting on logind.
+    EXPECT_TRUE(
+        until([&] { return log_.contains("se perdió la conexión con el bus del sistema"); }));
 
     ::unlink((folder_ / "system").c_str());
     ASSERT_NO_FATAL_FAILURE(desktop_.startSystemBus(systemAddress()));
