@@ -28,10 +28,9 @@ ClientHarness::ClientHarness(std::string_view replyBody)
     : defaults(storage, "preferences"),
       closeProtection(
           CloseProtection::Collaborators{closeProtectionItem, prompts, english(), shell, [] {}}),
-      config(MacDeviceConfigService::Collaborators{client, defaults, notifications, loop, identity,
-                                                   prompts, english(), closeProtection.gate(),
-                                                   target, noPushToken, remoteRequests, keychain,
-                                                   "owner"}),
+      config(MacDeviceConfigService::Collaborators{
+          client, defaults, notifications, loop, identity, prompts, english(),
+          closeProtection.gate(), target, noPushToken, remoteRequests, keychain, "owner"}),
       auth(client, defaults, english(), config) {
     http.responder = [body = std::string(replyBody)](const HttpRequest&) {
         return HttpResult(HttpResponse{200, body});

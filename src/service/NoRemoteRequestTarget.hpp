@@ -15,7 +15,8 @@ class NoRemoteRequestTarget final : public RemoteRequestTarget {
     }
     void unlockNow(std::optional<std::string>, bool, UnlockResult done) override {
         logLine(
-            "MacDeviceConfigService: desbloqueo remoto recibido; esta versión no puede desbloquear");
+            "MacDeviceConfigService: desbloqueo remoto recibido; esta versión no puede "
+            "desbloquear");
         done(false, "no_saved_password");
     }
 };

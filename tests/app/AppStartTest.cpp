@@ -340,7 +340,7 @@ TEST_F(AppDelegateTest, SavingAndRemovingTheClosePasswordUseTheOwnersItem) {
     app.closeProtection().saveCloseProtectionPassword(SecretText("pw"), record);
     loop.runUntilIdle();
     const SimKeychain::Key key{std::string(Keychain::closeProtectionService), sim.host.loginName(),
-                                std::nullopt};
+                               std::nullopt};
     ASSERT_EQ(sim.keychain.items.count(key), 1u);
     EXPECT_EQ(sim.keychain.items.at(key).reveal(), "pw");
 

@@ -64,8 +64,8 @@ class UiFixture : public ::testing::Test {
     UiFixture() { service.serve(http); }
 
     void saveInStore(std::string_view itemService, const std::string& password) {
-        keychain.items.insert_or_assign(SimKeychain::Key{std::string(itemService), kLogin, std::nullopt},
-                                        SecretText(password));
+        keychain.items.insert_or_assign(
+            SimKeychain::Key{std::string(itemService), kLogin, std::nullopt}, SecretText(password));
     }
     // A request body as JSON (null when it is not JSON).
     static json::Value bodyOf(const HttpRequest& request) {

@@ -95,8 +95,9 @@ class LinuxPlatform {
     KeyboardInjector& keyboard;
 
     Platform view() {
-        return Platform{loop_,   clock_,    host,   instances,    push,   shell_, http,    identity,
-                        prompts, bluetooth, screen, applications, camera, wifi,   keychain, keyboard};
+        return Platform{loop_,  clock_,   host,     instances, push,   shell_,
+                        http,   identity, prompts,  bluetooth, screen, applications,
+                        camera, wifi,     keychain, keyboard};
     }
 };
 

@@ -55,8 +55,9 @@ class SimPlatform {
     SimKeyboardInjector keyboard;
 
     Platform view() {
-        return Platform{loop_,   clock_,    host,   instances,    push,   shell, http,    identity,
-                        prompts, bluetooth, screen, applications, camera, wifi,  keychain, keyboard};
+        return Platform{loop_,  clock_,   host,     instances, push,   shell,
+                        http,   identity, prompts,  bluetooth, screen, applications,
+                        camera, wifi,     keychain, keyboard};
     }
 };
 
