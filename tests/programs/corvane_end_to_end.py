@@ -584,8 +584,11 @@ def run(arguments, children, work):
     print('ok 8: clean exit on SIGTERM; no secret in its output or in the files it wrote')
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run_program_test(description, run, prefix, finish=lambda: None):
+    """Runs RUN(arguments, children, work) with --corvane and --service from
+    the command line, in a scratch folder, and ends every child whatever
+    happened; then FINISH. The exit status: 1 on a Failure, told redacted."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument('--corvane', required=True)
     parser.add_argument('--service', required=True)
     arguments = parser.parse_args()
@@ -597,17 +600,25 @@ def main():
     signal.signal(signal.SIGTERM, interrupted)
     signal.signal(signal.SIGINT, interrupted)
     try:
-        with tempfile.TemporaryDirectory(prefix='corvane-e2e-') as work:
+        with tempfile.TemporaryDirectory(prefix=prefix) as work:
             try:
                 run(arguments, children, work)
             finally:
                 children.stop_all()
-        if LATER:
-            raise Failure('\n'.join(LATER))
+        finish()
     except Failure as failure:
         print('FAIL: ' + SECRETS.redact(str(failure)), file=sys.stderr)
         return 1
     return 0
+
+
+def reported_later():
+    if LATER:
+        raise Failure('\n'.join(LATER))
+
+
+def main():
+    return run_program_test(__doc__.splitlines()[0], run, 'corvane-e2e-', reported_later)
 
 
 if __name__ == '__main__':

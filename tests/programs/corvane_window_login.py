@@ -12,7 +12,6 @@ types the e-mail, Tab, the password and Return through XTest. Then:
   3. SIGTERM ends corvane with status 0, and its output never shows the
      password.
 """
-import argparse
 import ctypes
 import ctypes.util
 import json
@@ -21,12 +20,11 @@ import secrets
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from corvane_end_to_end import (SECRETS, Children, Failure, Output, Service,  # noqa: E402
-                                check_registration, read_service_line, wait_until)
+from corvane_end_to_end import (SECRETS, Failure, Output, Service,  # noqa: E402
+                                check_registration, read_service_line, run_program_test,
+                                wait_until)
 
 X_SPECIAL = {'@': 'at', '.': 'period', '-': 'minus', '\t': 'Tab', '\n': 'Return'}
 
@@ -157,27 +155,7 @@ def run(arguments, children, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--corvane', required=True)
-    parser.add_argument('--service', required=True)
-    arguments = parser.parse_args()
-    children = Children()
-
-    def interrupted(signum, _frame):
-        raise Failure('interrupted by signal %d' % signum)
-
-    signal.signal(signal.SIGTERM, interrupted)
-    signal.signal(signal.SIGINT, interrupted)
-    try:
-        with tempfile.TemporaryDirectory(prefix='corvane-window-') as work:
-            try:
-                run(arguments, children, work)
-            finally:
-                children.stop_all()
-    except Failure as failure:
-        print('FAIL: ' + SECRETS.redact(str(failure)), file=sys.stderr)
-        return 1
-    return 0
+    return run_program_test(__doc__.splitlines()[0], run, 'corvane-window-')
 
 
 if __name__ == '__main__':
