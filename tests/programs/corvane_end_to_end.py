@@ -391,17 +391,10 @@ def run(arguments, children, work):
         raise Failure('a Secret Service is reachable on the private bus')
 
     db_path = os.path.join(work, 'service.db')
-    service_process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
-                                      base_env, output=True)
-    service = Service(read_service_line(Output('corvane-service', service_process.stdout)) + '/api/v1')
+    service = start_service(arguments, children, db_path, base_env)
 
     # 1. The account first, then corvane logged in to it.
-    password = secrets.token_hex(12)
-    SECRETS.add('the password', password)
-    email = 'e2e-%s@example.com' % secrets.token_hex(4)
-    account = service.call('POST', '/register.php', {'name': 'E2E', 'email': email, 'password': password},
-                           form=True)
-    user_id = account['user']['id']
+    user_id, email, password = new_account(service, 'E2E', 'e2e')
     config_home = os.path.join(work, 'config')
     os.makedirs(os.path.join(config_home, 'corvane'))
     with open(os.path.join(config_home, 'corvane', 'preferences.json'), 'w') as f:
@@ -582,6 +575,23 @@ def run(arguments, children, work):
     if written:
         raise Failure('corvane wrote ' + '; '.join(written))
     print('ok 8: clean exit on SIGTERM; no secret in its output or in the files it wrote')
+
+
+def start_service(arguments, children, db_path, env):
+    """corvane-service on a free loopback port with its database at DB_PATH."""
+    process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
+                             env, output=True)
+    return Service(read_service_line(Output('corvane-service', process.stdout)) + '/api/v1')
+
+
+def new_account(service, name, prefix):
+    """A fresh account made through the account API: (user id, e-mail, password)."""
+    password = secrets.token_hex(12)
+    SECRETS.add('the password', password)
+    email = '%s-%s@example.com' % (prefix, secrets.token_hex(4))
+    account = service.call('POST', '/register.php', {'name': name, 'email': email, 'password': password},
+                           form=True)
+    return account['user']['id'], email, password
 
 
 def run_program_test(description, run, prefix, finish=lambda: None):

@@ -16,15 +16,14 @@ import ctypes
 import ctypes.util
 import json
 import os
-import secrets
 import signal
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from corvane_end_to_end import (SECRETS, Failure, Output, Service,  # noqa: E402
-                                check_registration, read_service_line, run_program_test,
-                                wait_until)
+from corvane_end_to_end import (Failure, Output,  # noqa: E402
+                                check_registration, new_account, run_program_test,
+                                start_service, wait_until)
 
 X_SPECIAL = {'@': 'at', '.': 'period', '-': 'minus', '\t': 'Tab', '\n': 'Return'}
 
@@ -100,16 +99,8 @@ def run(arguments, children, work):
     display = start_x_server(children)
     base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
     db_path = os.path.join(work, 'service.db')
-    service_process = children.start([arguments.service, '--db', db_path, '--listen', '127.0.0.1:0'],
-                                     base_env, output=True)
-    service = Service(read_service_line(Output('corvane-service', service_process.stdout)) + '/api/v1')
-
-    password = secrets.token_hex(12)
-    SECRETS.add('the password', password)
-    email = 'window-%s@example.com' % secrets.token_hex(4)
-    account = service.call('POST', '/register.php', {'name': 'Ana', 'email': email, 'password': password},
-                           form=True)
-    user_id = account['user']['id']
+    service = start_service(arguments, children, db_path, base_env)
+    user_id, email, password = new_account(service, 'Ana', 'window')
 
     config_home = os.path.join(work, 'config')
     home = os.path.join(work, 'home')
