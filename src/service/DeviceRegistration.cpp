@@ -49,41 +49,63 @@ std::string DeviceRegistration::hardwareUUID() const {
 void DeviceRegistration::registerMac(const std::string& targetType, const std::string& name,
                                      const std::string& appVersion,
                                      std::function<void(bool)> completion) {
-    const auto report = [completion = std::move(completion)](bool success) {
-        if (completion) completion(success);
-    };
-    const std::int64_t user = record_.userId();
-    if (user < 1) {
-        report(false);
+    if (!sending_) {
+        send(Request{targetType, name, appVersion, {std::move(completion)}});
         return;
     }
-    json::Value body = {{"user_id", user},           {"name", name},
-                        {"target_type", targetType}, {"hardware_uuid", hardwareUUID()},
-                        {"app_version", appVersion}, {"os_version", identity_.osVersion()}};
+    if (!waiting_) waiting_.emplace();
+    waiting_->targetType = targetType;
+    waiting_->name = name;
+    waiting_->appVersion = appVersion;
+    waiting_->completions.push_back(std::move(completion));
+}
+
+void DeviceRegistration::send(Request request) {
+    const std::int64_t user = record_.userId();
+    if (user < 1) {
+        finish(request, false);
+        return;
+    }
+    json::Value body = {{"user_id", user},
+                        {"name", request.name},
+                        {"target_type", request.targetType},
+                        {"hardware_uuid", hardwareUUID()},
+                        {"app_version", request.appVersion},
+                        {"os_version", identity_.osVersion()}};
     if (const auto existing = record_.macDeviceId(); existing > 0) body["mac_device_id"] = existing;
-    const std::uint64_t request = ++newestRequest_;
-    client_.postJSON(
-        "devices/register_mac.php", body, guard_([this, request, report](JsonReply reply) {
-            if (request != newestRequest_) {
-                report(false);
-                return;
-            }
-            const auto* object = reply.object();
-            const auto id = object ? json::integerMember(*object, "mac_device_id") : std::nullopt;
-            if (!id) {
-                logLine(std::string(kLog) + "registro del equipo fallido");
-                report(false);
-                return;
-            }
-            defaults_.set(DeviceRecord::macDeviceIdKey, *id);
-            if (auto token = json::stringMember(*object, "session_token");
-                token && !token->empty()) {
-                sessionToken_.set(*id, SecretText(*token));
-            }
-            logLine(std::string(kLog) + "equipo registrado -- mac_device_id " +
-                    std::to_string(*id));
-            report(true);
-        }));
+    sending_ = true;
+    client_.postJSON("devices/register_mac.php", body,
+                     guard_([this, request = std::move(request)](JsonReply reply) {
+                         const auto* object = reply.object();
+                         const auto id =
+                             object ? json::integerMember(*object, "mac_device_id") : std::nullopt;
+                         if (!id) {
+                             logLine(std::string(kLog) + "registro del equipo fallido");
+                             finish(request, false);
+                             return;
+                         }
+                         defaults_.set(DeviceRecord::macDeviceIdKey, *id);
+                         if (auto token = json::stringMember(*object, "session_token");
+                             token && !token->empty()) {
+                             sessionToken_.set(*id, SecretText(*token));
+                         }
+                         logLine(std::string(kLog) + "equipo registrado -- mac_device_id " +
+                                 std::to_string(*id));
+                         finish(request, true);
+                     }));
+}
+
+// The next request leaves before the completions run, so one that registers
+// again from its completion waits behind it like any other.
+void DeviceRegistration::finish(const Request& request, bool success) {
+    sending_ = false;
+    if (waiting_) {
+        auto next = std::move(*waiting_);
+        waiting_.reset();
+        send(std::move(next));
+    }
+    for (const auto& completion : request.completions)
+        if (completion) completion(success);
 }
 
 }  // namespace corvane

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/WeakGuard.hpp"
 
@@ -29,14 +31,24 @@ class DeviceRegistration {
           identity_(identity) {}
 
     // The completion (optional) gets true once the id is stored. Without a
-    // user it gets false at once. When registrations overlap (the launch's
-    // and a login's), only the newest request's reply counts: the service
-    // keeps the token it issued last, and an older reply arriving late must
-    // not replace it here; the older request completes with false.
+    // user it gets false at once. One request is sent at a time: a
+    // registration asked for while one is on its way (the launch's and the
+    // window's) waits for its reply and then carries the id it stored, so
+    // the first start of a desktop makes one record, not one per request.
+    // Several waiting ones go as one request, with the newest details, and
+    // share its outcome.
     void registerMac(const std::string& targetType, const std::string& name,
                      const std::string& appVersion, std::function<void(bool)> completion);
 
   private:
+    struct Request {
+        std::string targetType;
+        std::string name;
+        std::string appVersion;
+        std::vector<std::function<void(bool)>> completions;
+    };
+    void send(Request request);
+    void finish(const Request& request, bool success);
     std::string hardwareUUID() const;
 
     ServiceClient& client_;
@@ -44,7 +56,8 @@ class DeviceRegistration {
     const DeviceRecord& record_;
     KeychainCachedSecret& sessionToken_;
     SystemIdentity& identity_;
-    std::uint64_t newestRequest_ = 0;
+    bool sending_ = false;
+    std::optional<Request> waiting_;
     WeakGuard guard_;
 };
 

@@ -302,26 +302,36 @@ TEST_F(ScenarioTest, StatusAndResultReportsReachThePhone) {
                                      {"reason", "camera_failed"}}}));
 }
 
-// The launch and a login may both register before either reply is back.
-// The service keeps the token it issued last; a reply of the older request
-// that arrives late must not leave its token behind.
-TEST_F(ScenarioTest, OverlappingRegistrationsKeepTheNewestRequestsToken) {
+// The launch and the window may both register before either reply is back.
+// On a desktop's first start each would otherwise make a record of its own
+// in the account; the later ones wait and update the record the first made.
+TEST_F(ScenarioTest, OverlappingRegistrationsMakeOneDesktopWithAWorkingToken) {
     signUp();
-    ASSERT_TRUE(registerDesktop());
-    const auto phone = service.registerPhone(service.phoneLogin(kEmail, kPassword), kPhoneA);
+    const auto phoneToken = service.phoneLogin(kEmail, kPassword);
+    const auto phone = service.registerPhone(phoneToken, kPhoneA);
     std::vector<std::pair<std::string, bool>> completions;
+    const auto registerAs = [&](std::string who, std::string name) {
+        config.registerMac("pro", name, "0.1.0",
+                           [&completions, who](bool ok) { completions.emplace_back(who, ok); });
+    };
     http.hold = true;
-    config.registerMac("pro", "Escritorio", "0.1.0",
-                       [&](bool ok) { completions.emplace_back("launch", ok); });
-    config.registerMac("pro", "Escritorio", "0.1.0",
-                       [&](bool ok) { completions.emplace_back("login", ok); });
-    http.release(1);  // the newer reply first, the older one after it
-    http.release(0);
+    registerAs("launch", "Escritorio");
+    registerAs("window", "Escritorio");
+    registerAs("login", "Escritorio nuevo");
+    ASSERT_EQ(http.heldCount(), 1u) << "the later registrations wait for the first reply";
+    http.release();
+    loop.runUntilIdle();
+    ASSERT_EQ(http.heldCount(), 1u) << "the waiting ones leave as one request";
+    EXPECT_NE(http.requests.back().body.find("\"mac_device_id\""), std::string::npos);
+    http.release();
     loop.runUntilIdle();
     http.hold = false;
-    EXPECT_EQ(completions,
-              (std::vector<std::pair<std::string, bool>>{{"login", true}, {"launch", false}}));
+    EXPECT_EQ(completions, (std::vector<std::pair<std::string, bool>>{
+                               {"launch", true}, {"window", true}, {"login", true}}));
 
+    const auto desktops = service.call("GET", "/mobile/desktops", {}, phoneToken).at("desktops");
+    ASSERT_EQ(desktops.size(), 1u);
+    EXPECT_EQ(desktops[0].at("name"), "Escritorio nuevo");
     // A write that must prove the desktop's token: the service accepts it.
     std::optional<bool> answered;
     config.setPairedMobile(phone, [&](bool ok) { answered = ok; });
