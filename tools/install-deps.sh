@@ -16,7 +16,7 @@ packages=(
   # secret store: libsecret, and gnome-keyring for its tests on a private bus
   libsecret-1-dev gnome-keyring
   # typing: XTest on X11, xkbcommon's layouts for uinput; Xvfb for its tests
-  libx11-dev libxtst-dev libxkbcommon-dev xkb-data xvfb x11-xkb-utils
+  libx11-dev libxtst-dev libxkbcommon-dev xkb-data xvfb x11-xkb-utils x11-utils
   # reference service
   libcpp-httplib-dev libsqlite3-dev libsodium-dev wrk openssl libboost1.81-dev
   # user interface; a font for the widget tests' screenshots on the offscreen platform

@@ -3,7 +3,8 @@
 namespace corvane {
 
 Application::Application(Platform platform, PreferencesStore& preferences,
-                         Localization localization, ServiceEndpoint endpoint)
+                         Localization localization, ServiceEndpoint endpoint,
+                         LockCountdownView* countdownView)
     : platform_(platform),
       preferences_(preferences),
       localization_(std::move(localization)),
@@ -20,7 +21,7 @@ Application::Application(Platform platform, PreferencesStore& preferences,
       thresholdSettings_(preferences.standard()),
       trustedNetworks_(preferences.standard(), platform.wifi,
                        configService_.trustedNetworkRecords(), platform.loop),
-      countdown_(platform.loop, platform.clock, countdownView_),
+      countdown_(platform.loop, platform.clock, countdownView ? *countdownView : loggedCountdown_),
       sessionLock_(platform.screen,
                    [this](std::string_view status) { configService_.reportStatus(status); }),
       autoLock_(AutoLockController::Collaborators{

@@ -47,9 +47,10 @@ class Application {
     static constexpr const char* kTargetType = "pro";
 
     // The service's base URL comes from the build or CORVANE_SERVICE_URL
-    // unless the caller names one (the demo's embedded service).
+    // unless the caller names one (the demo's embedded service). Without a
+    // countdown view of the toolkit's, the countdown is logged.
     Application(Platform platform, PreferencesStore& preferences, Localization localization,
-                ServiceEndpoint endpoint);
+                ServiceEndpoint endpoint, LockCountdownView* countdownView = nullptr);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -117,8 +118,8 @@ class Application {
     AutoLockSettings autoLockSettings_;
     ThresholdSettings thresholdSettings_;
     TrustedNetworkSettings trustedNetworks_;
-    // Until the toolkit layer draws the panel, the countdown is logged.
-    LoggingLockCountdownView countdownView_;
+    // The countdown of a process that shows no panel.
+    LoggingLockCountdownView loggedCountdown_;
     LockCountdownHUDController countdown_;
     SessionLockObserver sessionLock_;
     AutoLockController autoLock_;

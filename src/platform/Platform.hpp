@@ -39,6 +39,14 @@ struct Platform {
     WifiNetwork& wifi;
     Keychain& keychain;
     KeyboardInjector& keyboard;
+
+    // The same facilities with the questions asked another way: a desktop
+    // session puts its dialogs in place of the backend's own.
+    Platform withPrompts(Prompts& dialogs) const {
+        return Platform{loop,   clock,    host,     instances, push,   shell,
+                        http,   identity, dialogs,  bluetooth, screen, applications,
+                        camera, wifi,     keychain, keyboard};
+    }
 };
 
 }  // namespace corvane

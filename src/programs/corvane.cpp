@@ -14,6 +14,7 @@
 #include "platform/qt/QtRunLoop.hpp"
 #include "platform/qt/QtTerminationSignals.hpp"
 #include "programs/DesktopInterface.hpp"
+#include "programs/DesktopViews.hpp"
 #include "programs/PasswordCommand.hpp"
 #include "programs/ProcessEnvironment.hpp"
 #include "support/SystemClock.hpp"
@@ -56,9 +57,13 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
                                   .keyboard = environment.keyboard});
     corvane::JsonFilePreferencesStorage storage(environment.preferencesFolder);
     corvane::PreferencesStore preferences(storage);
-    corvane::Application app(linux.view(), preferences,
-                             corvane::Localization::forLocale(environment.localeSettings),
-                             corvane::ServiceEndpoint::fromSetting(environment.serviceURL));
+    const auto localization = corvane::Localization::forLocale(environment.localeSettings);
+    std::optional<corvane::DesktopViews> views;
+    if (desktop) views.emplace(localization);
+    corvane::Application app(views ? linux.view().withPrompts(views->prompts) : linux.view(),
+                             preferences, localization,
+                             corvane::ServiceEndpoint::fromSetting(environment.serviceURL),
+                             views ? &views->countdown : nullptr);
     std::optional<corvane::DesktopInterface> windows;
     loop.post([&] {
         app.launch();

@@ -3,8 +3,9 @@
 
 Peers, all private to this run: a dbus-daemon standing in for the system and
 session buses with python3-dbusmock's BlueZ template (one adapter) and logind
-template (one graphical session of this user, found by pid) behind it, and
-corvane-service on loopback with a database file in a temporary folder.
+template (one graphical session of this user, found by pid) behind it,
+corvane-service on loopback with a database file in a temporary folder, and
+an Xvfb as the desktop's display (no tray host there).
 
 The run, each stage a check that stops it with a readable message:
   1. an account made through the service's account API is the one named in
@@ -14,7 +15,8 @@ The run, each stage a check that stops it with a readable message:
      configuration poll hands it to the Bluetooth backend, which sets the
      adapter's discovery filter to the phone's service and starts discovery;
   3. the phone is heard near, then far: corvane logs near, then away;
-  4. the countdown runs out and corvane calls Lock on the session; this script,
+  4. the countdown panel floats on the display while it counts, and goes
+     once the countdown runs out and corvane calls Lock on the session; this script,
      playing the desktop's locker, sets LockedHint, and the service then holds
      "locked" for the desktop;
   5. while locked, a phone holding another secret, then one replaying a code
@@ -70,6 +72,8 @@ LOGIN1_SESSION = 'org.freedesktop.login1.Session'
 SECRET_SERVICE = 'org.freedesktop.secrets'
 MIN_LOCK_INTERVAL = 5.0  # corvane makes at most one lock attempt in this time
 MIN_UNLOCK_INTERVAL = 10.0  # and at most one unlock attempt in this time
+# The countdown panel's window title in the English table (LANG=C.UTF-8).
+COUNTDOWN_TITLE = 'Locking soon'
 VERIFICATION_LIMIT = 8.0  # a code check ends after this at the latest
 NO_MATCH = 'verificación fallida -- el código leído'
 
@@ -390,6 +394,7 @@ def run(arguments, children, work):
     if logind.bus.name_has_owner(SECRET_SERVICE) or SECRET_SERVICE in logind.bus.list_activatable_names():
         raise Failure('a Secret Service is reachable on the private bus')
 
+    display = start_x_server(children)
     db_path = os.path.join(work, 'service.db')
     service = start_service(arguments, children, db_path, base_env)
 
@@ -405,7 +410,7 @@ def run(arguments, children, work):
     os.makedirs(runtime, mode=0o700)
     corvane_env = dict(base_env, HOME=home, XDG_CONFIG_HOME=config_home, XDG_RUNTIME_DIR=runtime,
                        DBUS_SYSTEM_BUS_ADDRESS=bus_address, DBUS_SESSION_BUS_ADDRESS=bus_address,
-                       CORVANE_SERVICE_URL=service.base)
+                       DISPLAY=display, CORVANE_SERVICE_URL=service.base)
     corvane_process = children.start([arguments.corvane], corvane_env, output=True)
     corvane = Output('corvane', corvane_process.stdout)
     logged_id = int(corvane.wait_for(r'equipo registrado -- mac_device_id (\d+)',
@@ -463,6 +468,12 @@ def run(arguments, children, work):
     move_phone(int(lock) - 30, 'away')
     print('ok 3: near, then away, logged')
 
+    def countdown_panel_mapped():
+        shown = subprocess.run(['xwininfo', '-display', display, '-name', COUNTDOWN_TITLE],
+                               capture_output=True, text=True)
+        return shown.returncode == 0 and 'IsViewable' in shown.stdout
+    wait_until(countdown_panel_mapped, 'the countdown panel "%s" shown' % COUNTDOWN_TITLE)
+
     # 4. The countdown runs out: the session is asked to lock. The locker
     # shows its lock screen and says so; the service learns it.
     def lock_status():
@@ -473,7 +484,8 @@ def run(arguments, children, work):
     corvane.wait_for(r'AutoLockController: bloqueo enviado correctamente', 'the lock logged as sent')
     logind.set_locked_hint(True)
     wait_until(lambda: lock_status() == 'locked', 'the service holding "locked" for the desktop')
-    print('ok 4: walked away, the session locked after the countdown, the service told')
+    wait_until(lambda: not countdown_panel_mapped(), 'the countdown panel gone after the lock')
+    print('ok 4: walked away, the countdown panel counted, the session locked, the service told')
 
     # 5. Phones that cannot prove the shared secret come back while the
     # session is locked: corvane reads their code and refuses it, and nothing
@@ -575,6 +587,21 @@ def run(arguments, children, work):
     if written:
         raise Failure('corvane wrote ' + '; '.join(written))
     print('ok 8: clean exit on SIGTERM; no secret in its output or in the files it wrote')
+
+
+def start_x_server(children):
+    """An Xvfb of its own for a run; returns its display name."""
+    read_end, write_end = os.pipe()
+    children.processes.append(subprocess.Popen(
+        ['Xvfb', '-displayfd', str(write_end), '-nolisten', 'tcp', '-screen', '0', '1280x800x24'],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True))
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        raise Failure('Xvfb did not start')
+    return ':' + number
 
 
 def start_service(arguments, children, db_path, env):

@@ -17,13 +17,12 @@ import ctypes.util
 import json
 import os
 import signal
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from corvane_end_to_end import (Failure, Output,  # noqa: E402
                                 check_registration, new_account, run_program_test,
-                                start_service, wait_until)
+                                start_service, start_x_server, wait_until)
 
 X_SPECIAL = {'@': 'at', '.': 'period', '-': 'minus', '\t': 'Tab', '\n': 'Return'}
 
@@ -79,20 +78,6 @@ class Keyboard:
             if shifted:
                 self._key(self.shift, False)
         self.x.XSync(self.display, 0)
-
-
-def start_x_server(children):
-    read_end, write_end = os.pipe()
-    children.processes.append(subprocess.Popen(
-        ['Xvfb', '-displayfd', str(write_end), '-nolisten', 'tcp', '-screen', '0', '1280x800x24'],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, start_new_session=True))
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        number = numbers.readline().strip()
-    if not number:
-        raise Failure('Xvfb did not start')
-    return ':' + number
 
 
 def run(arguments, children, work):

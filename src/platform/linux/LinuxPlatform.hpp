@@ -81,7 +81,8 @@ class LinuxPlatform {
     LinuxPushRegistration push;
     CurlHttpTransport http;
     LinuxSystemIdentity identity;
-    // Until the toolkit layer shows real dialogs.
+    // Answers nobody is there to give; a desktop session swaps in its
+    // dialogs (Platform::withPrompts).
     HeadlessPrompts prompts;
     BluezBluetoothCentral bluetooth;
     LogindScreenSession screen;

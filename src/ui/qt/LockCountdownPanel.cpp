@@ -59,6 +59,8 @@ LockCountdownPanel::LockCountdownPanel(const QString& title)
     titleFont.setWeight(QFont::DemiBold);
     title_ = whiteLabel(titleFont, this);
     title_->setText(title);
+    // What the window list and screen readers call the panel.
+    setWindowTitle(title);
 
     QFont secondsFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     secondsFont.setPointSizeF(font().pointSizeF() * 1.15);
