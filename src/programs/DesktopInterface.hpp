@@ -15,9 +15,10 @@ class DesktopInterface {
   public:
     explicit DesktopInterface(Application& app);
 
-    // Shows the lock item, and the main window at the login page when
-    // nobody is logged in (with a user the window waits for the tray's
-    // open action).
+    // Shows the lock item and the main window: at the login page when
+    // nobody is logged in, else at the session's status. Someone who starts
+    // the application from the desktop's menu expects to see it; closing
+    // the window leaves the lock item running.
     void start();
 
   private:

@@ -10,6 +10,7 @@
 
 #include "support/Log.hpp"
 #include "ui/qt/LockIconPainter.hpp"
+#include "ui/qt/LockItemWindow.hpp"
 #include "ui/qt/LockPopover.hpp"
 #include "ui/qt/QtText.hpp"
 
@@ -38,7 +39,7 @@ QtLockTrayItem::QtLockTrayItem(ModelCollaborators collaborators, QWidget* mainWi
             [this](LockIconColour colour) { tray_->setIcon(LockIconPainter::icon(colour)); });
         return;
     }
-    fallback_ = std::make_unique<QWidget>();
+    fallback_ = std::make_unique<LockItemWindow>();
     fallback_->setObjectName("lockWindow");
     fallback_->setWindowTitle(qtText(l10n, L10nKey("tray.fallback_title")));
     fallback_->setWindowIcon(LockIconPainter::icon(model_->iconColour()));

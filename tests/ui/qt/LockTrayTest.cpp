@@ -77,6 +77,11 @@ TEST_F(LockTrayTest, WithoutATrayTheItemIsAWindowWhoseIconFollowsThePhone) {
     post(notification::proximityChanged,
          NotificationPayload().set(payload::state, ProximityState::inBetween));
     EXPECT_EQ(iconColour(), LockIconPainter::colour(LockIconColour::orange).rgb());
+
+    // Closing it would leave nothing on the screen that leads to quit.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
 }
 
 TEST_F(LockTrayTest, OpenBringsBackTheSameMainWindowAfterItWasClosed) {
