@@ -23,11 +23,11 @@ using testing::saveScreenshot;
 using testing::whenModalShows;
 
 // Pictures of what a user sees, in each language, for a person to look at:
-// screenshots/<what>_<language>.png in the build folder.
+// screenshots/<what>-<language>.png in the build folder.
 class PanelScreenshotsTest : public ::testing::Test,
                              public ::testing::WithParamInterface<const char*> {
   protected:
-    std::string named(const std::string& what) const { return what + "_" + GetParam(); }
+    std::string named(const std::string& what) const { return what + "-" + GetParam(); }
     std::string text(const char* key) const { return l10n.text(L10nKey(key)); }
     Prompts::Alert quitAlert() const {
         return {text("closeprotection.prompt.title"), text("closeprotection.prompt.body"),
@@ -42,7 +42,7 @@ TEST_P(PanelScreenshotsTest, PasswordPromptWithTextTyped) {
     whenModalShows([&](QWidget& modal) {
         auto& dialog = dynamic_cast<PasswordPromptDialog&>(modal);
         QTest::keyClicks(&dialog.field(), "hunter2");
-        saveScreenshot(dialog.grab(), named("password_prompt"));
+        saveScreenshot(dialog.grab(), named("password-prompt"));
         dialog.reject();
     });
     EXPECT_FALSE(prompts.askPassword(quitAlert()).has_value());
@@ -50,7 +50,7 @@ TEST_P(PanelScreenshotsTest, PasswordPromptWithTextTyped) {
 
 TEST_P(PanelScreenshotsTest, WrongPasswordMessage) {
     whenModalShows([&](QWidget& box) {
-        saveScreenshot(box.grab(), named("wrong_password"));
+        saveScreenshot(box.grab(), named("wrong-password"));
         box.close();
     });
     prompts.showMessage(text("closeprotection.prompt.wrong"));
@@ -59,7 +59,7 @@ TEST_P(PanelScreenshotsTest, WrongPasswordMessage) {
 TEST_P(PanelScreenshotsTest, CountdownPanel) {
     QtLockCountdownView view{l10n};
     view.show(3);
-    saveScreenshot(view.panel()->grab(), named("countdown_panel"));
+    saveScreenshot(view.panel()->grab(), named("countdown-panel"));
 }
 
 // A veil as it looks over its parent: the parent's picture, the veil's
