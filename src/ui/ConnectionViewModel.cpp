@@ -162,6 +162,10 @@ void ConnectionViewModel::redeemPairingCode(std::string_view code) {
     c_.auth.redeemPairingCode(std::string(trimmedPairingCode(code)), outcomeTo(accountAnswer()));
 }
 
+void ConnectionViewModel::dismissLoginError() {
+    assign(loginErrorMessage_, std::string(), Field::loginErrorMessage);
+}
+
 void ConnectionViewModel::logout() {
     ++session_;
     c_.auth.logout();

@@ -113,6 +113,9 @@ class ConnectionViewModel {
                          const std::string& password, const std::string& passwordConfirm);
     // Spaces and tabs around the code are dropped; inner ones are kept.
     void redeemPairingCode(std::string_view code);
+    // The message belongs to the form it answered: another form shown
+    // starts without it.
+    void dismissLoginError();
     void logout();
 
     // Starts the services for this view model's target type and follows the

@@ -47,6 +47,7 @@ MainWindowForms::MainWindowForms(ConnectionViewModel& model, const Localization&
 }
 
 void MainWindowForms::showForm(Form form) {
+    if (form != current()) model_.dismissLoginError();
     forms_->setCurrentIndex(static_cast<int>(form));
 }
 

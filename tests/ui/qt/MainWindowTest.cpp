@@ -139,6 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"pairing.code", " 000000 "}},
                                   "pairing.submit",
                                   "the pairing code is unknown, used or expired",
+                                  true},
+                      RefusedCase{"LettersInThePairingCode",
+                                  MainWindowForms::Form::pairingCode,
+                                  {{"pairing.code", " 4x8-9Q1 "}},
+                                  "pairing.submit",
+                                  "the pairing code is unknown, used or expired",
                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -151,6 +157,20 @@ TEST_F(MainWindowTest, TheLinksSwitchBetweenTheForms) {
     EXPECT_EQ(window.forms().current(), MainWindowForms::Form::pairingCode);
     click("pairing.toLogin");
     EXPECT_EQ(window.forms().current(), MainWindowForms::Form::login);
+}
+
+TEST_F(MainWindowTest, AnotherFormStartsWithoutTheLastMessage) {
+    window.show();
+    window.forms().showForm(MainWindowForms::Form::registration);
+    type("register.password", "one secret");
+    click("register.submit");
+    const QString mismatch = label("loginError");
+    ASSERT_FALSE(mismatch.isEmpty());
+    click("register.toLogin");
+    EXPECT_EQ(label("loginError"), "") << "a mismatch under the login form would mislead";
+    click("login.toRegister");
+    click("register.submit");
+    EXPECT_EQ(label("loginError"), mismatch) << "the same mistake is told again";
 }
 
 TEST_F(MainWindowTest, ClosingHidesTheWindowAndKeepsWhatItHolds) {

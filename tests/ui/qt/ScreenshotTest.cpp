@@ -1,16 +1,20 @@
 // Pictures of the windows in English and Spanish, written as PNGs beside
 // the test program so that anyone can look at them: the main window logged
-// out and logged in, the lock popover and the window that stands in for a
-// missing tray.
+// out (each form, one with its message) and logged in, the lock popover and
+// the window that stands in for a missing tray.
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTest>
 
 #include "QtUiFixture.hpp"
 #include "ui/qt/ConnectionStatusView.hpp"
 #include "ui/qt/LockPopover.hpp"
 #include "ui/qt/MainWindow.hpp"
+#include "ui/qt/MainWindowForms.hpp"
 #include "ui/qt/QtLockTrayItem.hpp"
 
 namespace corvane::testing {
@@ -76,6 +80,31 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
         LockPopover popover(item.model(), local);
         popover.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         save(popover, "lock-popover" + suffix);
+    }
+}
+
+TEST_F(ScreenshotTest, TheOtherFormsInEachLanguage) {
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        const std::string suffix = std::string("-") + language;
+        const Localization local = Localization::forLanguage(language);
+        const auto model = connectionModel(local);
+        MainWindow window(*model, local);
+        window.show();
+
+        window.forms().showForm(MainWindowForms::Form::registration);
+        QTest::keyClicks(window.findChild<QLineEdit*>("register.name"), "Bea");
+        QTest::keyClicks(window.findChild<QLineEdit*>("register.email"), "bea@example.com");
+        QTest::keyClicks(window.findChild<QLineEdit*>("register.password"), "one secret");
+        QTest::keyClicks(window.findChild<QLineEdit*>("register.passwordConfirm"), "another");
+        QTest::mouseClick(window.findChild<QPushButton*>("register.submit"), Qt::LeftButton);
+        loop.runUntilIdle();
+        ASSERT_FALSE(model->loginErrorMessage().empty());
+        save(window, "main-window-registration-mismatch" + suffix);
+
+        window.forms().showForm(MainWindowForms::Form::pairingCode);
+        QTest::keyClicks(window.findChild<QLineEdit*>("pairing.code"), "482 913");
+        save(window, "main-window-pairing-code" + suffix);
     }
 }
 
