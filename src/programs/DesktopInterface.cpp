@@ -2,10 +2,12 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 
 #include "app/Application.hpp"
 #include "ui/qt/ConnectionStatusView.hpp"
+#include "ui/qt/QuitKeys.hpp"
 
 namespace corvane {
 
@@ -15,6 +17,10 @@ DesktopInterface::DesktopInterface(Application& app)
       tray_([&app](LockPopoverHost& host) { return app.lockMenuCollaborators(host); }, &window_,
             QSystemTrayIcon::isSystemTrayAvailable()) {
     window_.status().followPairedPhone(tray_.model());
+    // Ctrl+Q in the main window runs the same quit flow as the lock item's
+    // quit action.
+    QObject::connect(new QShortcut(quitKeys(), &window_), &QShortcut::activated, &window_,
+                     [this] { tray_.model().quit(); });
 }
 
 void DesktopInterface::start() {

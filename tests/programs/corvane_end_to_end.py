@@ -188,12 +188,17 @@ class Children:
     def __init__(self):
         self.processes = []
 
-    def start(self, argv, env, output=False):
-        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+    def start(self, argv, env, output=False, given=None):
+        """Starts a child; GIVEN (bytes), when set, is its whole standard input."""
+        process = subprocess.Popen(argv, env=env,
+                                   stdin=subprocess.DEVNULL if given is None else subprocess.PIPE,
                                    stdout=subprocess.PIPE if output else subprocess.DEVNULL,
                                    stderr=subprocess.STDOUT if output else subprocess.DEVNULL,
                                    start_new_session=True, preexec_fn=die_with_this_script)
         self.processes.append(process)
+        if given is not None:
+            process.stdin.write(given)
+            process.stdin.close()
         return process
 
     def stop_all(self):
@@ -372,13 +377,7 @@ def discovery_filter_uuids(args):
 
 
 def run(arguments, children, work):
-    # The test buses' configuration: nothing is started on demand from the machine.
-    config = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'linux',
-                          'private-bus.conf')
-    private_bus = children.start(['/usr/bin/dbus-daemon', '--config-file=' + config, '--nofork',
-                                  '--nopidfile', '--print-address=1'], dict(os.environ), output=True)
-    bus_output = Output('dbus-daemon', private_bus.stdout)
-    bus_address = bus_output.wait_for(r'^\S+$', 'the private bus starting').group(0)
+    bus_address = start_private_bus(children)
 
     base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
     mock_env = dict(base_env, DBUS_SYSTEM_BUS_ADDRESS=bus_address)
@@ -602,6 +601,24 @@ def start_x_server(children):
     if not number:
         raise Failure('Xvfb did not start')
     return ':' + number
+
+
+def start_private_bus(children):
+    """A dbus-daemon of this run's own; returns its address. Its configuration
+    starts nothing on demand from the machine."""
+    config = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'linux',
+                          'private-bus.conf')
+    private_bus = children.start(['/usr/bin/dbus-daemon', '--config-file=' + config, '--nofork',
+                                  '--nopidfile', '--print-address=1'], dict(os.environ), output=True)
+    bus_output = Output('dbus-daemon', private_bus.stdout)
+    return bus_output.wait_for(r'^\S+$', 'the private bus starting').group(0)
+
+
+def start_secret_store(children, env):
+    """gnome-keyring's Secret Service on ENV's session bus, its login collection
+    unlocked with a password made up for this run."""
+    children.start(['gnome-keyring-daemon', '--foreground', '--unlock', '--components=secrets'],
+                   env, given=secrets.token_hex(8).encode())
 
 
 def start_service(arguments, children, db_path, env):

@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "ui/LockMenuModel.hpp"
 #include "ui/qt/LockIconPainter.hpp"
 #include "ui/qt/QtText.hpp"
+#include "ui/qt/QuitKeys.hpp"
 
 namespace corvane {
 namespace {
@@ -87,6 +89,10 @@ LockPopover::LockPopover(LockMenuModel& model, const Localization& l10n, QWidget
     QObject::connect(lockNow, &QPushButton::clicked, this, [this] { model_.lockNow(); });
     QObject::connect(open, &QPushButton::clicked, this, [this] { model_.openMainWindow(); });
     QObject::connect(quit, &QPushButton::clicked, this, [this] { model_.quit(); });
+    // The desktop's usual quit keys (Ctrl+Q) wherever the popover's content is.
+    quit->setToolTip(quitKeys().toString(QKeySequence::NativeText));
+    QObject::connect(new QShortcut(quitKeys(), this), &QShortcut::activated, this,
+                     [this] { model_.quit(); });
     layout->addWidget(lockNow);
     layout->addWidget(open);
     layout->addWidget(quit);

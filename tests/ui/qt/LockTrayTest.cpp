@@ -12,6 +12,7 @@
 #include "ui/qt/LockPopover.hpp"
 #include "ui/qt/MainWindow.hpp"
 #include "ui/qt/QtLockTrayItem.hpp"
+#include "ui/qt/QuitKeys.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -104,6 +105,17 @@ TEST_F(LockTrayTest, LockNowAndQuitGoThroughTheModel) {
     click(item->popover(), "quit");
     loop.runUntilIdle();
     EXPECT_TRUE(shell.terminated) << "no close-protection password: the quit goes through";
+}
+
+TEST_F(LockTrayTest, TheQuitKeysInTheLockWindowRunTheQuitFlow) {
+    const auto item = tray(nullptr);
+    item->start();
+    QWidget* window = item->fallbackWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, quitKeys());
+    loop.runUntilIdle();
+    EXPECT_TRUE(shell.terminated);
 }
 
 TEST_F(LockTrayTest, TheSupervisionSwitchShowsTheAccountNotTheClick) {
