@@ -78,10 +78,11 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
         loop.runUntilIdle();
         ASSERT_EQ(model->phones().mobiles().size(), 2u);
         save(window, "main-window-phones" + suffix);
-        // The longest reason a change can fail with, under the list.
+        // A change on its way, then the longest reason it can fail with.
         const auto macId = config.macDeviceId();
         defaults.remove(MacDeviceConfigService::macDeviceIdKey);
         model->phones().useThis(pixel);
+        save(window, "main-window-phones-busy" + suffix);
         loop.runUntilIdle();
         ASSERT_FALSE(model->phones().errorText().empty());
         save(window, "main-window-phones-error" + suffix);
