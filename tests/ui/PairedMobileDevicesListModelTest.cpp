@@ -142,6 +142,10 @@ struct FailureCase {
     const char* error;
 };
 
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ListModelFailureTest : public PairedMobileDevicesListModelTest,
                              public ::testing::WithParamInterface<FailureCase> {};
 

@@ -37,6 +37,10 @@ struct DetailCase {
     PhoneDetail expected;
 };
 
+void PrintTo(const DetailCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PhoneDetailTest : public ::testing::TestWithParam<DetailCase> {};
 
 TEST_P(PhoneDetailTest, Shows) {
