@@ -12,6 +12,7 @@
 
 #include "ui/ConnectionViewModel.hpp"
 #include "ui/LockMenuModel.hpp"
+#include "ui/qt/ElidedText.hpp"
 #include "ui/qt/PairedMobileDevicesList.hpp"
 #include "ui/qt/PairedPhoneDetailView.hpp"
 #include "ui/qt/QtText.hpp"
@@ -20,6 +21,8 @@ namespace corvane {
 namespace {
 
 const QString kNone = QStringLiteral("—");
+// Room for a phone's name before it is cut short.
+constexpr int kNameWidth = 240;
 
 }  // namespace
 
@@ -202,9 +205,10 @@ void ConnectionStatusView::refresh() {
     const auto* known =
         lockMenu_ && lockMenu_->pairedMobile() ? &*lockMenu_->pairedMobile() : nullptr;
     if (known)
-        pairedPhone_->setText(QString::fromStdString(known->displayName()));
+        showElided(*pairedPhone_, known->displayName(), kNameWidth);
     else
-        pairedPhone_->setText(phone && !phone->empty() ? QString::fromStdString(*phone) : kNone);
+        showElided(*pairedPhone_, phone && !phone->empty() ? *phone : kNone.toStdString(),
+                   kNameWidth);
     openPhoneDetail_->setVisible(known || (phone && !phone->empty()));
     // The other pages belong to the session that opened them.
     if (!model_.isLoggedIn()) pages_->setCurrentIndex(static_cast<int>(Page::status));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/qt/ElidedText.hpp"
 #include "ui/qt/QtText.hpp"
 
 namespace corvane {
@@ -28,8 +29,8 @@ PageHeader::PageHeader(const Localization& l10n, std::function<void()> back, QWi
     layout->addWidget(title_, 1);
 }
 
-void PageHeader::setTitle(const QString& title) {
-    title_->setText(title);
+void PageHeader::setTitle(const std::string& title) {
+    showElided(*title_, title, 280);
 }
 
 }  // namespace corvane

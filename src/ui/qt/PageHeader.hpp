@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 class QLabel;
 
@@ -16,8 +17,9 @@ class PageHeader final : public QWidget {
     PageHeader(const Localization& localization, std::function<void()> back,
                QWidget* parent = nullptr);
 
-    // Shown as plain text: a title may be a name the phone chose.
-    void setTitle(const QString& title);
+    // Shown as plain text and cut short when long: a title may be a name
+    // the phone chose.
+    void setTitle(const std::string& title);
 
   private:
     QLabel* title_;

@@ -7,6 +7,7 @@
 
 #include "platform/Prompts.hpp"
 #include "ui/PairedMobileDevicesListModel.hpp"
+#include "ui/qt/ElidedText.hpp"
 #include "ui/qt/PageHeader.hpp"
 #include "ui/qt/QtText.hpp"
 
@@ -30,7 +31,7 @@ PairedMobileDevicesList::PairedMobileDevicesList(PairedMobileDevicesListModel& m
     setObjectName("mobiles");
     auto* layout = new QVBoxLayout(this);
     auto* header = new PageHeader(l10n, std::move(back), this);
-    header->setTitle(qtText(l10n, L10nKey("mobiles.title")));
+    header->setTitle(l10n.text(L10nKey("mobiles.title")));
     layout->addWidget(header);
 
     rowsLayout_ = new QVBoxLayout;
@@ -54,7 +55,7 @@ QWidget* PairedMobileDevicesList::makeRow(const PairedMobileDevice& phone) {
     row->setObjectName(QStringLiteral("mobile.%1").arg(phone.id));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    auto* name = plainLabel(QString::fromStdString(phone.displayName()), row);
+    auto* name = plainLabel(QString(), row);
     name->setObjectName("name");
     line->addWidget(name, 1);
     auto* busy = plainLabel(qtText(l10n_, L10nKey("mobiles.working")), row);
@@ -108,6 +109,7 @@ void PairedMobileDevicesList::refresh() {
         QFont font = name->font();
         font.setBold(paired);
         name->setFont(font);
+        showElided(*name, phone.displayName(), 220);
         row->findChild<QLabel*>("busy")->setVisible(working == phone.id);
         auto* useThis = row->findChild<QPushButton*>("useThis");
         useThis->setText(

@@ -62,7 +62,7 @@ void PairedPhoneDetailView::refresh() {
     const auto phone = phones_.pairedMobile();
     figures_->setVisible(phone.has_value());
     if (!phone) {
-        header_->setTitle(qtText(l10n_, L10nKey("phonedetail.title")));
+        header_->setTitle(l10n_.text(L10nKey("phonedetail.title")));
         updated_->hide();
         staleHint_->hide();
         none_->setText(qtText(
@@ -72,7 +72,7 @@ void PairedPhoneDetailView::refresh() {
     }
     none_->hide();
     const auto detail = PhoneDetail::of(*phone, l10n_, clock_->wallNow());
-    header_->setTitle(QString::fromStdString(detail.name));
+    header_->setTitle(detail.name);
     battery_->setText(QString::fromStdString(detail.battery));
     appVersion_->setText(QString::fromStdString(detail.appVersion));
     systemVersion_->setText(QString::fromStdString(detail.systemVersion));

@@ -136,6 +136,21 @@ TEST_F(PhonePagesTest, AFailedChangeShowsWhyAndKeepsTheList) {
     EXPECT_TRUE(button(workPhone, "useThis")->isEnabled()) << "free for another try";
 }
 
+TEST_F(PhonePagesTest, ALongNameIsCutShortAndShownWholeInItsTooltip) {
+    std::string longName;
+    while (longName.size() < 190) longName += "the phone with the longest name ";
+    secondPhone({{"custom_name", longName}});
+    openPhones();
+    auto* name = phoneRow(workPhone)->findChild<QLabel*>("name");
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_EQ(name->toolTip().toStdString(), longName);
+    EXPECT_EQ(phoneRow(anaPhone())->findChild<QLabel*>("name")->toolTip(), "") << "short: whole";
+    // Each level of the layout learns of its children's new sizes on a
+    // turn of the event loop of its own.
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_LT(window->sizeHint().width(), 640) << "the window does not grow to fit the name";
+}
+
 TEST_F(PhonePagesTest, SaysWhileLoadingAndWhenTheAccountHasNoPhones) {
     click(child<QPushButton>("phones"));
     auto* status = child<QLabel>("mobiles.status");
