@@ -13,7 +13,9 @@
 namespace corvane {
 
 ConnectionViewModel::ConnectionViewModel(std::string targetType, Collaborators collaborators)
-    : targetType_(std::move(targetType)), c_(collaborators) {
+    : targetType_(std::move(targetType)),
+      c_(collaborators),
+      phones_({c_.notifications, c_.defaults, c_.localization, c_.config}) {
     isLoggedIn_ = c_.defaults.integer(MacDeviceConfigService::userIdKey, 0) > 0;
     requireUnlockConfirmation_ = c_.config.cachedRequireUnlockConfirmation();
     supervisionEnabled_ = c_.config.cachedSupervisionEnabled();
@@ -169,6 +171,7 @@ void ConnectionViewModel::dismissLoginError() {
 void ConnectionViewModel::logout() {
     ++session_;
     c_.auth.logout();
+    phones_.clear();
     assign(isLoggedIn_, false, Field::isLoggedIn);
     assign(isRegistered_, false, Field::isRegistered);
     assign(proximityState_, ProximityState::unknown, Field::proximityState);

@@ -13,6 +13,7 @@
 #include "support/L10nKey.hpp"
 #include "support/Signal.hpp"
 #include "support/WeakGuard.hpp"
+#include "ui/PairedMobileDevicesListModel.hpp"
 
 namespace corvane {
 
@@ -136,6 +137,10 @@ class ConnectionViewModel {
     // saved or removed one).
     void refreshSavedPasswords();
 
+    // The account's phones, for the main window's list and the paired
+    // phone's detail. Loaded when a view asks.
+    PairedMobileDevicesListModel& phones() { return phones_; }
+
     static std::string_view trimmedPairingCode(std::string_view code);
 
   private:
@@ -178,6 +183,7 @@ class ConnectionViewModel {
     bool supervisionEnabled_ = false;
     bool requirePasswordForSupervision_ = false;
 
+    PairedMobileDevicesListModel phones_;
     std::vector<Subscription> subscriptions_;
     // Counts the starts of the services and the logouts: a registration
     // result that an earlier session was waiting for changes nothing.

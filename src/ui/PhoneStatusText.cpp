@@ -33,10 +33,15 @@ std::string PhoneStatusText::presenceTitle(const std::optional<PairedMobileDevic
 
 std::optional<std::string> PhoneStatusText::batteryText(
     const std::optional<PairedMobileDevice>& phone) const {
-    if (!phone || !phone->batteryLevel) return std::nullopt;
-    std::string text = l10n_.text(L10nKey("phonedetail.battery")) + ": " +
-                       std::to_string(*phone->batteryLevel) + "%";
-    if (phone->isCharging.value_or(false)) text += " ⚡";
+    const auto level = phone ? batteryLevelText(*phone) : std::nullopt;
+    if (!level) return std::nullopt;
+    return l10n_.text(L10nKey("phonedetail.battery")) + ": " + *level;
+}
+
+std::optional<std::string> PhoneStatusText::batteryLevelText(const PairedMobileDevice& phone) {
+    if (!phone.batteryLevel) return std::nullopt;
+    std::string text = std::to_string(*phone.batteryLevel) + "%";
+    if (phone.isCharging.value_or(false)) text += " ⚡";
     return text;
 }
 

@@ -30,6 +30,8 @@ class PhoneStatusText {
                               std::optional<ProximityState> state) const;
     // "Battery: 80% ⚡"; none without a phone or a known level.
     std::optional<std::string> batteryText(const std::optional<PairedMobileDevice>& phone) const;
+    // The same without its label: "80% ⚡".
+    static std::optional<std::string> batteryLevelText(const PairedMobileDevice& phone);
     // "Updated 5 min ago"; none when the phone never reported or its stamp
     // cannot be read.
     std::optional<std::string> updatedText(const PairedMobileDevice& phone, WallTime now) const;

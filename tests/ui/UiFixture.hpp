@@ -60,6 +60,7 @@ class UiFixture : public ::testing::Test {
     static constexpr const char* kEmail = "ana@example.com";
     static constexpr const char* kPassword = "correct horse";
     static constexpr const char* kPhone = "8D2F4A10-3C7B-4E21-9A55-0B1C2D3E4F50";
+    static constexpr const char* kSecondPhone = "1E0B7C42-9D3A-4F68-8B21-5A6C7D8E9F01";
 
     UiFixture() { service.serve(http); }
 
@@ -86,6 +87,19 @@ class UiFixture : public ::testing::Test {
         const auto token = service.phoneLogin(kEmail, kPassword);
         service.registerPhone(token, kPhone, config.macDeviceId(), status);
         defaults.set(MacDeviceConfigService::cachedPeripheralUUIDKey, kPhone);
+    }
+    // A paired phone that has reported everything the detail shows.
+    static nlohmann::json fullStatus() {
+        return {{"custom_name", "Ana's phone"},
+                {"battery_level", 80},
+                {"is_charging", true},
+                {"app_version", "2.3.1"},
+                {"system_version", "18.1"}};
+    }
+    // Another phone of the account, paired with nothing; its id.
+    std::int64_t secondPhone(const nlohmann::json& names) {
+        return service.registerPhone(service.phoneLogin(kEmail, kPassword), kSecondPhone,
+                                     std::nullopt, names);
     }
 
     static constexpr const char* kLogin = "ana";

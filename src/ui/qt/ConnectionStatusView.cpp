@@ -7,23 +7,35 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "ui/ConnectionViewModel.hpp"
 #include "ui/LockMenuModel.hpp"
+#include "ui/qt/ElidedText.hpp"
+#include "ui/qt/PairedMobileDevicesList.hpp"
+#include "ui/qt/PairedPhoneDetailView.hpp"
 #include "ui/qt/QtText.hpp"
 
 namespace corvane {
 namespace {
 
 const QString kNone = QStringLiteral("—");
+// Room for a phone's name before it is cut short.
+constexpr int kNameWidth = 240;
 
 }  // namespace
 
 ConnectionStatusView::ConnectionStatusView(ConnectionViewModel& model, const Localization& l10n,
                                            QWidget* parent)
-    : QWidget(parent), model_(model), l10n_(l10n) {
-    auto* layout = new QVBoxLayout(this);
+    : QWidget(parent), model_(model), l10n_(l10n), desktopPrompts_(l10n) {
+    pages_ = new QStackedWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pages_);
+
+    auto* statusPage = new QWidget(pages_);
+    auto* layout = new QVBoxLayout(statusPage);
 
     auto* session = new QHBoxLayout;
     sessionLabel_ = new QLabel(qtText(l10n, L10nKey("connection.session_label")), this);
@@ -45,15 +57,12 @@ ConnectionStatusView::ConnectionStatusView(ConnectionViewModel& model, const Loc
     rssi_ = row("rssi");
     authCheck_ = row("authCheck");
     registered_ = row("registered");
-    pairedPhone_ = row("pairedPhone");
-    pairedPhone_->setToolTip(qtText(l10n, L10nKey("phonedetail.open_tooltip")));
-    pairedPhone_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bluetooth_ = row("bluetooth");
     rows->addRow(qtText(l10n, L10nKey("connection.row.presence")), presence_);
     rows->addRow(qtText(l10n, L10nKey("connection.row.rssi")), rssi_);
     rows->addRow(qtText(l10n, L10nKey("connection.row.auth_check")), authCheck_);
     rows->addRow(qtText(l10n, L10nKey("connection.row.mac_registered")), registered_);
-    rows->addRow(qtText(l10n, L10nKey("connection.row.paired_phone")), pairedPhone_);
+    rows->addRow(qtText(l10n, L10nKey("connection.row.paired_phone")), pairedPhoneRow());
     rows->addRow(bluetooth_);
     layout->addWidget(group);
 
@@ -83,19 +92,78 @@ ConnectionStatusView::ConnectionStatusView(ConnectionViewModel& model, const Loc
         if (openCalibration_) openCalibration_();
     });
     QObject::connect(logout, &QPushButton::clicked, this, [this] { model_.logout(); });
+    auto* phones = new QPushButton(qtText(l10n, L10nKey("connection.button.phones")), this);
+    phones->setObjectName("phones");
+    QObject::connect(phones, &QPushButton::clicked, this, [this] { showPage(Page::phones); });
     buttons->addWidget(settings_);
     buttons->addWidget(calibrate_);
+    buttons->addWidget(phones);
     buttons->addStretch(1);
     buttons->addWidget(logout);
     layout->addLayout(buttons);
     layout->addStretch(1);
+
+    const auto back = [this] { showPage(Page::status); };
+    phoneDetail_ = new PairedPhoneDetailView(model_.phones(), l10n, systemClock_, back, pages_);
+    phones_ = new PairedMobileDevicesList(model_.phones(), l10n, desktopPrompts_, back, pages_);
+    for (QWidget* page :
+         {statusPage, static_cast<QWidget*>(phoneDetail_), static_cast<QWidget*>(phones_)}) {
+        pages_->addWidget(page);
+    }
     refresh();
 }
 
 QLabel* ConnectionStatusView::row(const char* name) {
     auto* label = new QLabel(this);
     label->setObjectName(name);
+    // Names come from the service and the phone: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// The phone's name with a link-like button to its details beside it.
+QWidget* ConnectionStatusView::pairedPhoneRow() {
+    auto* line = new QWidget(this);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pairedPhone_ = row("pairedPhone");
+    pairedPhone_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(pairedPhone_);
+    openPhoneDetail_ = new QPushButton(qtText(l10n_, L10nKey("phonedetail.open")), line);
+    openPhoneDetail_->setObjectName("pairedPhone.open");
+    openPhoneDetail_->setToolTip(qtText(l10n_, L10nKey("phonedetail.open_tooltip")));
+    openPhoneDetail_->setFlat(true);
+    openPhoneDetail_->setCursor(Qt::PointingHandCursor);
+    QFont link = openPhoneDetail_->font();
+    link.setUnderline(true);
+    openPhoneDetail_->setFont(link);
+    QPalette palette = openPhoneDetail_->palette();
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+    openPhoneDetail_->setPalette(palette);
+    QObject::connect(openPhoneDetail_, &QPushButton::clicked, this,
+                     [this] { showPage(Page::phoneDetail); });
+    layout->addWidget(openPhoneDetail_);
+    layout->addStretch(1);
+    return line;
+}
+
+void ConnectionStatusView::setPrompts(Prompts& prompts) {
+    phones_->setPrompts(prompts);
+}
+
+void ConnectionStatusView::setClock(const Clock& clock) {
+    phoneDetail_->setClock(clock);
+    phoneDetail_->refresh();
+}
+
+void ConnectionStatusView::showPage(Page page) {
+    if (page != Page::status) model_.phones().load();
+    if (page == Page::phoneDetail) phoneDetail_->refresh();  // ages count from now
+    pages_->setCurrentIndex(static_cast<int>(page));
+}
+
+ConnectionStatusView::Page ConnectionStatusView::page() const {
+    return static_cast<Page>(pages_->currentIndex());
 }
 
 void ConnectionStatusView::setOpenSettings(std::function<void()> open) {
@@ -137,9 +205,13 @@ void ConnectionStatusView::refresh() {
     const auto* known =
         lockMenu_ && lockMenu_->pairedMobile() ? &*lockMenu_->pairedMobile() : nullptr;
     if (known)
-        pairedPhone_->setText(QString::fromStdString(known->displayName()));
+        showElided(*pairedPhone_, known->displayName(), kNameWidth);
     else
-        pairedPhone_->setText(phone && !phone->empty() ? QString::fromStdString(*phone) : kNone);
+        showElided(*pairedPhone_, phone && !phone->empty() ? *phone : kNone.toStdString(),
+                   kNameWidth);
+    openPhoneDetail_->setVisible(known || (phone && !phone->empty()));
+    // The other pages belong to the session that opened them.
+    if (!model_.isLoggedIn()) pages_->setCurrentIndex(static_cast<int>(Page::status));
     bluetooth_->setText(qtText(l10n_, model_.isBluetoothOn()
                                           ? L10nKey("connection.bluetooth.on")
                                           : L10nKey("connection.bluetooth.off")));

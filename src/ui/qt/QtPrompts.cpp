@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "support/Localization.hpp"
 #include "ui/qt/PasswordPromptDialog.hpp"
@@ -32,7 +33,10 @@ bool QtPrompts::confirm(const Alert& alert) {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(alert.title),
                     QString::fromStdString(alert.title));
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QString::fromStdString(alert.body));
+    // The body's label reads markup whatever the box's format says, and a
+    // body may name a phone, which chose its own name: hand it over escaped.
+    box.setInformativeText(
+        Qt::convertFromPlainText(QString::fromStdString(alert.body), Qt::WhiteSpaceNormal));
     QPushButton* first =
         box.addButton(QString::fromStdString(alert.firstButton), QMessageBox::AcceptRole);
     QPushButton* second =

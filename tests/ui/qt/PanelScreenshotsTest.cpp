@@ -56,6 +56,18 @@ TEST_P(PanelScreenshotsTest, WrongPasswordMessage) {
     prompts.showMessage(text("closeprotection.prompt.wrong"));
 }
 
+TEST_P(PanelScreenshotsTest, DeletePhoneQuestion) {
+    const Prompts::Alert question{text("mobiles.delete_confirm.title"),
+                                  "Pixel 8 de Ana\n\n" + text("mobiles.delete_confirm.body"),
+                                  text("mobiles.delete_confirm.delete"),
+                                  text("closeprotection.prompt.cancel")};
+    whenModalShows([&](QWidget& box) {
+        saveScreenshot(box.grab(), named("delete_phone_question"));
+        box.close();
+    });
+    EXPECT_FALSE(prompts.confirm(question));
+}
+
 TEST_P(PanelScreenshotsTest, CountdownPanel) {
     QtLockCountdownView view{l10n};
     view.show(3);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -145,6 +146,32 @@ TEST_F(QtPromptsTest, ConfirmIsTrueOnlyForTheFirstButton) {
         });
         EXPECT_EQ(prompts.confirm(alert), c.confirmed);
     }
+}
+
+// What a label puts on screen, markup read the way the label reads it.
+QString shownText(const QLabel& label) {
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (!rich) return label.text();
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText();
+}
+
+TEST_F(QtPromptsTest, ConfirmShowsNamesAsTheyAreNotAsMarkup) {
+    // A phone may call itself anything; the question names it.
+    const Prompts::Alert alert{"Delete <i>this</i> phone?", "<b>Ana</b> & <img src=x> go.",
+                               "Delete", "Cancel"};
+    whenModalShows([&](QWidget& box) {
+        QStringList shown;
+        for (const auto* label : box.findChildren<QLabel*>())
+            if (!label->text().isEmpty()) shown << shownText(*label);
+        EXPECT_TRUE(shown.contains("Delete <i>this</i> phone?")) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.contains("<b>Ana</b> & <img src=x> go."))
+            << shown.join(" | ").toStdString();
+        buttonLabelled(box, "Cancel")->click();
+    });
+    EXPECT_FALSE(prompts.confirm(alert));
 }
 
 // The close-protection gate on the real dialogs: the stored password

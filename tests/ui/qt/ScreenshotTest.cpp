@@ -1,7 +1,8 @@
 // Pictures of the windows in English and Spanish, written as PNGs beside
 // the test program so that anyone can look at them: the main window logged
-// out (each form, one with its message) and logged in, the lock popover and
-// the window that stands in for a missing tray.
+// out (each form, one with its message) and logged in, its phone list (also
+// with an error) and the paired phone's detail, the lock popover and the
+// window that stands in for a missing tray.
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -39,7 +40,8 @@ class ScreenshotTest : public QtUiFixture {
 
 TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
     signedUpAndRegistered();
-    phonePaired({{"custom_name", "Ana's phone"}, {"battery_level", 80}, {"is_charging", true}});
+    phonePaired(fullStatus());
+    const auto pixel = secondPhone({{"platform", "android"}, {"device_name", "Pixel 8 de Ana"}});
     for (const char* language : {"en", "es"}) {
         SCOPED_TRACE(language);
         const std::string suffix = std::string("-") + language;
@@ -73,6 +75,29 @@ TEST_F(ScreenshotTest, EveryWindowInEachLanguage) {
         loop.runUntilIdle();
         ASSERT_EQ(window.findChild<QLabel*>("pairedPhone")->text(), "Ana's phone");
         save(window, "main-window-logged-in" + suffix);
+
+        using Page = ConnectionStatusView::Page;
+        window.status().setClock(loop);
+        window.status().showPage(Page::phones);
+        loop.runUntilIdle();
+        ASSERT_EQ(model->phones().mobiles().size(), 2u);
+        save(window, "main-window-phones" + suffix);
+        // A change on its way, then the longest reason it can fail with.
+        const auto macId = config.macDeviceId();
+        defaults.remove(MacDeviceConfigService::macDeviceIdKey);
+        model->phones().useThis(pixel);
+        save(window, "main-window-phones-busy" + suffix);
+        loop.runUntilIdle();
+        ASSERT_FALSE(model->phones().errorText().empty());
+        save(window, "main-window-phones-error" + suffix);
+        defaults.set(MacDeviceConfigService::macDeviceIdKey, macId);
+        // Two hours without a report: the figures come with the stale hint.
+        loop.advance(std::chrono::hours(2));
+        window.status().showPage(Page::phoneDetail);
+        loop.runUntilIdle();
+        save(window, "main-window-phone-detail" + suffix);
+        window.status().showPage(Page::status);
+
         post(notification::proximityChanged,
              NotificationPayload().set(payload::state, ProximityState::near));
         save(*item.fallbackWindow(), "lock-window-no-tray" + suffix);
