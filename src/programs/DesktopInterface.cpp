@@ -19,7 +19,10 @@ DesktopInterface::DesktopInterface(Application& app)
 
 void DesktopInterface::start() {
     tray_.start();
-    if (model_.isLoggedIn()) return;
+    if (!model_.isLoggedIn()) showMainWindow();
+}
+
+void DesktopInterface::showMainWindow() {
     window_.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_.frameGeometry();

@@ -19,6 +19,9 @@ class DesktopInterface {
     // nobody is logged in (with a user the window waits for the tray's
     // open action).
     void start();
+    // Shows the main window in the middle of the screen and gives it the
+    // keyboard.
+    void showMainWindow();
 
   private:
     ConnectionViewModel model_;
