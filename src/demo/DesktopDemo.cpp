@@ -39,7 +39,7 @@ constexpr Duration kPairingPatience = seconds(60);
 // and the real clock, the simulated platform with real HTTP, the real
 // single-instance rule and the Qt shell (so the tray's quit ends the
 // process), the dialogs and the countdown panel, and the application.
-// What a desktop shows of it comes once the owner is logged in.
+// What a desktop shows of it comes once the application has launched.
 class DesktopDemoWorld {
   public:
     DesktopDemoWorld(const std::filesystem::path& preferencesFolder, const std::string& serviceURL,
@@ -142,23 +142,28 @@ int DesktopDemo::run() {
     w.sim.push.token = Bytes(32, 0xc5);
     stage.describe("Corvane con ventanas en hardware simulado");
     DemoPhoneApp phoneApp(stage.phoneSide());
+    const std::string connecting = w.localization.text(L10nKey("connection.status.connecting"));
     Timer pairing;
+    Connection signedUp;
     w.loop.post([&] {
         w.app.launch();
-        // The owner creates an account from this desktop, as the login
-        // window does; the start sequence then registers the desktop.
-        w.app.createAccount(
-            DemoOwner::name, DemoOwner::email, DemoOwner::password,
-            [&](const AuthService::Outcome& outcome) {
-                if (!outcome.displayName)
-                    return fail("no se pudo crear la cuenta -- " +
-                                outcome.errorMessage.value_or(""));
-                logLine("Demo: cuenta creada y sesión iniciada -- " + *outcome.displayName);
-                w.windows.emplace(w.app);
-                w.windows->start();
-                w.windows->showMainWindow();
+        w.windows.emplace(w.app);
+        ConnectionViewModel& model = w.windows->model();
+        signedUp = model.changed.connect([&](ConnectionViewModel::Field field) {
+            if (field == ConnectionViewModel::Field::isLoggedIn && model.isLoggedIn()) {
+                logLine("Demo: cuenta creada y sesión iniciada -- " + model.userName());
                 pairOnceRegistered(w, phoneApp, pairing);
-            });
+            } else if (field == ConnectionViewModel::Field::loginErrorMessage &&
+                       !model.isLoggedIn() && model.loginErrorMessage() != connecting) {
+                fail("no se pudo crear la cuenta -- " + model.loginErrorMessage());
+            }
+        });
+        // The main window opens at the login page, and the owner creates
+        // her account through it, as a person would; the start sequence
+        // that follows registers the desktop.
+        w.windows->start();
+        model.registerAccount(DemoOwner::name, DemoOwner::email, DemoOwner::password,
+                              DemoOwner::password);
     });
     const int status = QApplication::exec();
     logLine("Demo: fin");

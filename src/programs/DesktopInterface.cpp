@@ -19,10 +19,7 @@ DesktopInterface::DesktopInterface(Application& app)
 
 void DesktopInterface::start() {
     tray_.start();
-    if (!model_.isLoggedIn()) showMainWindow();
-}
-
-void DesktopInterface::showMainWindow() {
+    if (model_.isLoggedIn()) return;
     window_.adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_.frameGeometry();

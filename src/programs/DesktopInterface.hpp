@@ -19,9 +19,10 @@ class DesktopInterface {
     // nobody is logged in (with a user the window waits for the tray's
     // open action).
     void start();
-    // Shows the main window in the middle of the screen and gives it the
-    // keyboard.
-    void showMainWindow();
+
+    // The main window's model, for a caller that fills the window's forms
+    // as a person would (the demo's owner signs up through it).
+    ConnectionViewModel& model() { return model_; }
 
   private:
     ConnectionViewModel model_;
