@@ -144,18 +144,23 @@ int DesktopDemo::run() {
     DemoPhoneApp phoneApp(stage.phoneSide());
     const std::string connecting = w.localization.text(L10nKey("connection.status.connecting"));
     Timer pairing;
-    Connection signedUp;
+    // Follows the owner's sign-up alone: a later logout and login through
+    // the window keep the phone already paired.
+    Connection signingUp;
     w.loop.post([&] {
         w.app.launch();
         w.windows.emplace(w.app);
         ConnectionViewModel& model = w.windows->model();
-        signedUp = model.changed.connect([&](ConnectionViewModel::Field field) {
-            if (field == ConnectionViewModel::Field::isLoggedIn && model.isLoggedIn()) {
-                logLine("Demo: cuenta creada y sesión iniciada -- " + model.userName());
+        signingUp = model.changed.connect([&](ConnectionViewModel::Field field) {
+            const ConnectionViewModel& account = w.windows->model();
+            if (field == ConnectionViewModel::Field::isLoggedIn && account.isLoggedIn()) {
+                logLine("Demo: cuenta creada y sesión iniciada -- " + account.userName());
+                signingUp.disconnect();
                 pairOnceRegistered(w, phoneApp, pairing);
             } else if (field == ConnectionViewModel::Field::loginErrorMessage &&
-                       !model.isLoggedIn() && model.loginErrorMessage() != connecting) {
-                fail("no se pudo crear la cuenta -- " + model.loginErrorMessage());
+                       !account.loginErrorMessage().empty() &&
+                       account.loginErrorMessage() != connecting) {
+                fail("no se pudo crear la cuenta -- " + account.loginErrorMessage());
             }
         });
         // The main window opens at the login page, and the owner creates
