@@ -97,6 +97,17 @@ TEST_P(DemoPhoneWindowTest, ScreenLineFollowsTheSimulatedSession) {
     EXPECT_EQ(screenShown(), text("demo.phone.screen.unlocked"));
 }
 
+// Closing the window is the demo's quit: it is asked for, and the window
+// stays until the quit ends the demo (close protection may refuse it).
+TEST_P(DemoPhoneWindowTest, ClosingAsksToQuitAndStays) {
+    int quits = 0;
+    DemoPhoneWindow closing(demoPhone, screen, l10n, [&] { ++quits; });
+    closing.show();
+    EXPECT_FALSE(closing.close());
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(closing.isVisible());
+}
+
 // Pictures for a person to look at: on the desk, and away with the
 // session locked.
 TEST_P(DemoPhoneWindowTest, Screenshots) {
