@@ -7,12 +7,14 @@
 
 #include "app/Application.hpp"
 #include "demo/AwaitedHttpTransport.hpp"
-#include "demo/EmbeddedReferenceService.hpp"
-#include "events/NotificationNames.hpp"
+#include "demo/DemoNarration.hpp"
+#include "demo/DemoOwner.hpp"
+#include "demo/DemoPhoneApp.hpp"
+#include "demo/DemoStage.hpp"
+#include "demo/StampedLog.hpp"
 #include "platform/linux/CurlHttpTransport.hpp"
 #include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "platform/linux/ProcRunningInstances.hpp"
-#include "platform/linux/ScratchFolder.hpp"
 #include "platform/sim/SimPhone.hpp"
 #include "platform/sim/SimPlatform.hpp"
 #include "support/Log.hpp"
@@ -23,21 +25,11 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* kOwnerName = "Ana";
-constexpr const char* kOwnerEmail = "ana@demo.corvane.invalid";
-constexpr const char* kOwnerPassword = "paseo&vuelta=+1";
-constexpr const char* kPhoneServiceUUID = "6E400001-B5A3-F393-E0A9-E50E24DCCA9E";
 // Typed by the owner on the phone to confirm what the desk guards.
 constexpr const char* kClosePassword = "cierre de Ana 🔑";
 // Typed on the simulated lock screen; the demo's test fails if it is ever
 // printed.
 constexpr const char* kSessionPassword = "ManzanaRoja42";
-
-std::string formatted(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // Everything the demo runs on, in construction order: virtual time, the
 // reference service on loopback, the simulated platform (with the real
@@ -80,7 +72,7 @@ class DemoWorld {
 // starts the poll.
 bool signUp(DemoWorld& w) {
     std::optional<AuthService::Outcome> outcome;
-    w.app.createAccount(kOwnerName, kOwnerEmail, kOwnerPassword,
+    w.app.createAccount(DemoOwner::name, DemoOwner::email, DemoOwner::password,
                         [&](AuthService::Outcome o) { outcome = std::move(o); });
     w.advance(Duration::zero());
     if (!outcome || !outcome->displayName) {
@@ -92,41 +84,14 @@ bool signUp(DemoWorld& w) {
     return true;
 }
 
-// What the phone app holds once paired: its session with the service, the
-// desktop it paired with and the pair's shared secret.
-struct PairedPhone {
-    std::string token;
-    std::int64_t desktopId = 0;
-    std::string sharedSecret;
-};
+using PairedPhone = DemoPhoneApp::Pairing;
 
 // The phone app logs into the same account, picks this desktop from the
 // account's list and pairs with it.
 std::optional<PairedPhone> pairPhone(server::InProcessService& phoneSide) {
-    PairedPhone paired;
-    paired.token = phoneSide.phoneLogin(kOwnerEmail, kOwnerPassword);
-    if (paired.token.empty()) return std::nullopt;
-    phoneSide.call("POST", "/mobile/register_device",
-                   {{"ble_peripheral_uuid", kPhoneServiceUUID},
-                    {"platform", "ios"},
-                    {"device_model", "iPhone15,2"}},
-                   paired.token);
-    const auto listed = phoneSide.call("GET", "/mobile/desktops", nullptr, paired.token);
-    if (!listed.is_object() || !listed.contains("desktops") || listed["desktops"].empty())
-        return std::nullopt;
-    paired.desktopId = listed["desktops"][0].value("id", std::int64_t{0});
-    const auto reply = phoneSide.call("POST", "/mobile/register_device",
-                                      {{"ble_peripheral_uuid", kPhoneServiceUUID},
-                                       {"platform", "ios"},
-                                       {"device_model", "iPhone15,2"},
-                                       {"pair_with_mac_device_id", paired.desktopId}},
-                                      paired.token);
-    if (!reply.is_object() || !reply.contains("desktops")) return std::nullopt;
-    for (const auto& desktop : reply["desktops"]) {
-        paired.sharedSecret = desktop.value("shared_secret", "");
-        if (!paired.sharedSecret.empty()) return paired;
-    }
-    return std::nullopt;
+    DemoPhoneApp phoneApp(phoneSide);
+    if (!phoneApp.logIn()) return std::nullopt;
+    return phoneApp.pairWithListedDesktop();
 }
 
 // The lock status the phone app sees for this desktop.
@@ -349,79 +314,36 @@ class SimLockScreen {
 }  // namespace
 
 int Demo::run() {
-    ScratchFolder scratch("corvane-demo");
-    const auto folder =
-        options_.preferencesFolder.empty() ? scratch.path() : options_.preferencesFolder;
-    if (folder.empty()) {
-        logLine("Demo: no se pudo crear una carpeta temporal para las preferencias");
-        return 1;
-    }
-    EmbeddedReferenceService service;
-    const auto serviceURL = service.baseURL();
-    if (!serviceURL) {
-        logLine("Demo: no se pudo abrir el servicio de referencia en loopback");
-        return 1;
-    }
-
-    DemoWorld w(folder, *serviceURL, options_.localeSettings);
-    const MonoTime start = w.loop.now();
-    LogSink stamped([&](std::string_view line) {
-        std::printf("%s%.*s\n", formatted("[%7.1f s] ", toSeconds(w.loop.now() - start)).c_str(),
-                    static_cast<int>(line.size()), line.data());
-        std::fflush(stdout);
-    });
+    DemoStage stage(options_.preferencesFolder);
+    if (!stage.ready()) return 1;
+    DemoWorld w(stage.preferencesFolder(), stage.serviceURL(), options_.localeSettings);
+    const StampedLog stamped(w.loop);
     w.sim.push.token = Bytes(32, 0xc5);
-    logLine("Demo: Corvane en hardware simulado; preferencias en " + folder.string());
-    logLine("Demo: servicio de referencia en " + *serviceURL);
+    stage.describe("Corvane en hardware simulado");
     w.app.launch();
     w.loop.runUntilIdle();
 
     if (!signUp(w)) return 1;
-    NotificationCenter& center = w.app.notificationCenter();
-    auto transitions = center.subscribe(notification::proximityChanged, [&](const Notification& n) {
-        const auto state = n.payload.stateValue(payload::state);
-        if (!state) return;
-        std::string line = "Demo: proximidad -> " + w.app.localization().text(displayKey(state));
-        if (auto rssi = n.payload.doubleValue(payload::rssi))
-            line += formatted(" -- %.1f dBm", *rssi);
-        logLine(line);
-    });
+    const DemoNarration narration(w.app.notificationCenter(), w.loop, w.sim.screen,
+                                  w.app.localization());
 
-    const auto paired = pairPhone(service.phoneSide());
+    const auto paired = pairPhone(stage.phoneSide());
     if (!paired) {
         logLine("Demo: el teléfono simulado no pudo emparejarse con el servicio");
         return 1;
     }
     logLine("Demo: teléfono simulado registrado y emparejado con este equipo");
-    const BluetoothUuid phoneService = *BluetoothUuid::parse(kPhoneServiceUUID);
+    const BluetoothUuid phoneService = *BluetoothUuid::parse(DemoOwner::phoneServiceUUID);
     SimPhone phone(w.sim.bluetooth, w.loop, w.loop, "demo-phone", phoneService,
                    paired->sharedSecret);
     if (!awaitTarget(w, phoneService)) {
         logLine("Demo: la configuración del servicio no llegó");
         return 1;
     }
-    logLine(std::string("Demo: configuración recibida -- el teléfono ") + kPhoneServiceUUID +
-            " es el objetivo");
+    logLine(std::string("Demo: configuración recibida -- el teléfono ") +
+            DemoOwner::phoneServiceUUID + " es el objetivo");
 
-    MonoTime lastHeard = w.loop.now();
-    auto readings = center.subscribe(notification::rssiUpdated,
-                                     [&](const Notification&) { lastHeard = w.loop.now(); });
-    auto lost = center.subscribe(notification::peripheralLost, [&](const Notification&) {
-        logLine("Demo: teléfono perdido -- " +
-                formatted("%.1f s sin anuncios", toSeconds(w.loop.now() - lastHeard)));
-    });
-    // Back near after being away, the phone is asked for its rotating code.
-    auto verified = center.subscribe(notification::authCheckCompleted, [&](const Notification& n) {
-        const bool ok = n.payload.boolValue(payload::authenticated).value_or(false);
-        logLine(ok ? std::string("Demo: móvil verificado -- código rotatorio correcto")
-                   : "Demo: verificación fallida -- " +
-                         std::string(n.payload.stringValue(payload::reason).value_or("")));
-    });
-    auto screen = w.sim.screen.observeLockState([](bool locked) {
-        logLine(locked ? "Demo: la sesión simulada muestra la pantalla de bloqueo"
-                       : "Demo: la sesión simulada vuelve al escritorio");
-    });
-    server::InProcessService& phoneSide = service.phoneSide();
+    server::InProcessService& phoneSide = stage.phoneSide();
     const auto statusSeenByPhone = [&] {
         logLine("Demo: el teléfono ve el equipo -- " + lockStatusSeenByPhone(phoneSide, *paired));
     };

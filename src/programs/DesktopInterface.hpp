@@ -21,6 +21,10 @@ class DesktopInterface {
     // the window leaves the lock item running.
     void start();
 
+    // The main window's model, for a caller that fills the window's forms
+    // as a person would (the demo's owner signs up through it).
+    ConnectionViewModel& model() { return model_; }
+
   private:
     ConnectionViewModel model_;
     MainWindow window_;

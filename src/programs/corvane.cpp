@@ -1,6 +1,5 @@
 // corvane: the tray application. `--demo` runs it on simulated hardware.
-#include <QApplication>
-#include <QIcon>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "app/Application.hpp"
 #include "demo/Demo.hpp"
+#include "demo/DesktopDemo.hpp"
 #include "platform/linux/JsonFilePreferencesStorage.hpp"
 #include "platform/linux/LinuxPlatform.hpp"
 #include "platform/qt/QtApplicationShell.hpp"
@@ -17,35 +17,17 @@
 #include "programs/DesktopViews.hpp"
 #include "programs/PasswordCommand.hpp"
 #include "programs/ProcessEnvironment.hpp"
+#include "programs/QtApplicationSetup.hpp"
 #include "support/SystemClock.hpp"
-#include "ui/qt/LockIconPainter.hpp"
 
 namespace {
 
-int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& environment) {
+int runApplication(int& argc, char** argv, const corvane::ProcessEnvironment& environment) {
     corvane::QtTerminationSignals termination;  // before any thread starts
     // With a desktop the tray and the windows; without one (a server, a
     // test, an ssh session) the same services with nothing shown.
     const bool desktop = environment.hasDisplay();
-    std::unique_ptr<QCoreApplication> qt;
-    if (desktop) {
-        qt = std::make_unique<QApplication>(argc, argv);
-        QGuiApplication::setDesktopFileName("com.brindlewave.corvane");
-        QGuiApplication::setWindowIcon(QIcon::fromTheme(
-            "corvane", corvane::LockIconPainter::icon(corvane::LockIconColour::green)));
-        // Closing the main window only hides it; the tray's quit ends the
-        // application.
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    } else {
-        qt = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    // A signal is the system ending the session or the user's own kill, not
-    // a quit asked of the application: it bypasses the termination policy
-    // and close protection on purpose, so a logout is never held up.
-    // exit() rather than quit(): with widgets, quit() first asks every window
-    // to close, and the main window refuses (it only hides), which would
-    // swallow the request.
-    termination.onSignal([] { QCoreApplication::exit(0); });
+    const auto qt = corvane::makeQtApplication(argc, argv, desktop, termination);
     corvane::QtRunLoop loop;
     corvane::SystemClock clock;
     corvane::QtApplicationShell shell;
@@ -77,10 +59,23 @@ int runApplication(int argc, char** argv, const corvane::ProcessEnvironment& env
     return status;
 }
 
+// With a desktop the demo shows the tray and the windows and waits for the
+// person watching it; without one it runs its script and ends by itself.
+int runDemo(int& argc, char** argv, const corvane::ProcessEnvironment& environment) {
+    corvane::Demo::Options options;
+    options.localeSettings = environment.localeSettings;
+    if (!environment.hasDisplay()) return corvane::Demo(std::move(options)).run();
+    corvane::QtTerminationSignals termination;  // before any thread starts
+    const auto qt = corvane::makeQtApplication(argc, argv, /*withWindows=*/true, termination);
+    return corvane::DesktopDemo(std::move(options)).run();
+}
+
 void printUsage() {
     std::puts(
         "usage: corvane [--demo | --save-password KIND | --remove-password KIND]\n"
-        "  --demo                  run on simulated hardware and virtual time, then exit\n"
+        "  --demo                  run on simulated hardware: with a display the tray and\n"
+        "                          windows and a phone you move; without one a script\n"
+        "                          on virtual time that ends by itself\n"
         "  --save-password KIND    keep a password in the desktop's secret store, read\n"
         "                          from standard input (asked without echo on a terminal)\n"
         "  --remove-password KIND  forget it\n"
@@ -96,11 +91,7 @@ void printUsage() {
 int main(int argc, char** argv) {
     const auto environment = corvane::ProcessEnvironment::read();
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--demo") == 0) {
-            corvane::Demo::Options options;
-            options.localeSettings = environment.localeSettings;
-            return corvane::Demo(std::move(options)).run();
-        }
+        if (std::strcmp(argv[i], "--demo") == 0) return runDemo(argc, argv, environment);
         const bool save = std::strcmp(argv[i], "--save-password") == 0;
         if (save || std::strcmp(argv[i], "--remove-password") == 0) {
             const auto kind =

@@ -638,13 +638,15 @@ def new_account(service, name, prefix):
     return account['user']['id'], email, password
 
 
-def run_program_test(description, run, prefix, finish=lambda: None):
-    """Runs RUN(arguments, children, work) with --corvane and --service from
-    the command line, in a scratch folder, and ends every child whatever
-    happened; then FINISH. The exit status: 1 on a Failure, told redacted."""
+def run_program_test(description, run, prefix, finish=lambda: None, service=True):
+    """Runs RUN(arguments, children, work) with --corvane (and --service,
+    unless SERVICE is false) from the command line, in a scratch folder, and
+    ends every child whatever happened; then FINISH. The exit status: 1 on a
+    Failure, told redacted."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument('--corvane', required=True)
-    parser.add_argument('--service', required=True)
+    if service:
+        parser.add_argument('--service', required=True)
     arguments = parser.parse_args()
     children = Children()
 

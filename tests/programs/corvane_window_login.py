@@ -79,6 +79,19 @@ class Keyboard:
     def _key(self, code, down):
         self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
 
+    def chord(self, modifier, key):
+        """Presses KEY while MODIFIER is held; both are X keysym names
+        ('Alt_L', 'w')."""
+        codes = [self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+                 for name in (modifier, key)]
+        if not all(codes):
+            raise Failure('no key for %s+%s on this display' % (modifier, key))
+        for code in codes:
+            self._key(code, True)
+        for code in reversed(codes):
+            self._key(code, False)
+        self.x.XSync(self.display, 0)
+
     def type(self, text):
         for char in text:
             keysym = self.x.XStringToKeysym(X_SPECIAL.get(char, char).encode())
