@@ -12,12 +12,17 @@
 #include <QVBoxLayout>
 
 #include "ui/LockMenuModel.hpp"
+#include "ui/qt/ElidedText.hpp"
 #include "ui/qt/LockIconPainter.hpp"
 #include "ui/qt/QtText.hpp"
 #include "ui/qt/QuitKeys.hpp"
 
 namespace corvane {
 namespace {
+
+// The popover keeps its width whatever the phone's name: the title beside
+// the icon is cut short past this.
+constexpr int kTitleWidth = 210;
 
 QPushButton* actionButton(const QString& text, const char* themeIcon, const char* name,
                           QWidget* parent) {
@@ -51,6 +56,8 @@ LockPopover::LockPopover(LockMenuModel& model, const Localization& l10n, QWidget
     heading->addWidget(icon_);
     title_ = new QLabel(this);
     title_->setObjectName("presenceTitle");
+    // The title carries the name the phone chose for itself: never markup.
+    title_->setTextFormat(Qt::PlainText);
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
@@ -109,7 +116,7 @@ LockPopover::LockPopover(LockMenuModel& model, const Localization& l10n, QWidget
 
 void LockPopover::refresh() {
     const auto& state = model_.popoverState();
-    title_->setText(QString::fromStdString(state.presenceTitle()));
+    showElided(*title_, state.presenceTitle(), kTitleWidth);
     const auto& battery = state.batteryText();
     battery_->setText(battery ? QString::fromStdString(*battery) : QString());
     battery_->setVisible(battery.has_value());

@@ -63,6 +63,24 @@ TEST_F(LockTrayTest, ThePairedPhoneAtEightyPercentCharging) {
     EXPECT_EQ(text(popover, "presenceTitle"), "Ana's phone: Near");
 }
 
+// The phone names itself: its name is shown as typed, and a long one is cut
+// short rather than stretching the popover off the screen.
+TEST_F(LockTrayTest, APhonesOwnNameIsPlainTextAndCutShort) {
+    signedUpAndRegistered();
+    const std::string name = "<b>Ana</b> " + std::string(180, 'x');
+    phonePaired({{"custom_name", name}});
+    const auto item = tray(nullptr);
+    item->start();
+    loop.runUntilIdle();
+    auto* title = item->popover()->findChild<QLabel*>("presenceTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(title->text().startsWith("<b>Ana</b> xxx"));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(title->toolTip().toStdString(), name + ": Unknown");
+    EXPECT_LT(item->popover()->sizeHint().width(), 400);
+}
+
 TEST_F(LockTrayTest, WithoutATrayTheItemIsAWindowWhoseIconFollowsThePhone) {
     const auto item = tray(nullptr);
     item->start();
