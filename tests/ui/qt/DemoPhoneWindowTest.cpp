@@ -114,12 +114,12 @@ TEST_P(DemoPhoneWindowTest, Screenshots) {
     const std::string language = GetParam();
     demoPhone.stayAtDesk();
     window.adjustSize();
-    testing::saveScreenshot(window.grab(), "demo_phone_window_" + language);
+    testing::saveScreenshot(window.grab(), "demo-phone-window-" + language);
     demoPhone.walkAway();
     loop.advance(seconds(8));
     screen.userLocks();
     loop.runUntilIdle();
-    testing::saveScreenshot(window.grab(), "demo_phone_window_away_" + language);
+    testing::saveScreenshot(window.grab(), "demo-phone-window-away-" + language);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DemoPhoneWindowTest, ::testing::Values("en", "es"),

@@ -62,7 +62,7 @@ TEST_P(PanelScreenshotsTest, DeletePhoneQuestion) {
                                   text("mobiles.delete_confirm.delete"),
                                   text("closeprotection.prompt.cancel")};
     whenModalShows([&](QWidget& box) {
-        saveScreenshot(box.grab(), named("delete_phone_question"));
+        saveScreenshot(box.grab(), named("delete-phone-question"));
         box.close();
     });
     EXPECT_FALSE(prompts.confirm(question));
