@@ -47,7 +47,7 @@ class SystemIdentity;
 //
 // Main thread only.
 class MacDeviceConfigService final {
-public:
+  public:
     struct Collaborators {
         ServiceClient& client;
         Preferences& defaults;
@@ -79,8 +79,10 @@ public:
     static constexpr std::string_view legacySessionTokenKey = DeviceRecord::sessionToken.legacyKey;
     static constexpr std::string_view legacySharedSecretKey =
         ProximityConfiguration::sharedSecret.legacyKey;
-    static constexpr std::string_view cachedPeripheralUUIDKey = ProximityConfiguration::peripheralUUIDKey;
-    static constexpr std::string_view cachedLockThresholdKey = ProximityConfiguration::lockThresholdKey;
+    static constexpr std::string_view cachedPeripheralUUIDKey =
+        ProximityConfiguration::peripheralUUIDKey;
+    static constexpr std::string_view cachedLockThresholdKey =
+        ProximityConfiguration::lockThresholdKey;
     static constexpr std::string_view cachedUnlockThresholdKey =
         ProximityConfiguration::unlockThresholdKey;
     static constexpr std::string_view cachedRequireUnlockConfirmationKey =
@@ -167,6 +169,10 @@ public:
     }
     void deleteMobile(std::int64_t mobileDeviceId, std::function<void(bool)> completion) {
         phones_.remove(mobileDeviceId, std::move(completion));
+    }
+    // After deleting a phone: stop following it if this desktop did.
+    void forgetDeletedPhone(std::string_view blePeripheralUUID) {
+        proximity_.forgetPhone(blePeripheralUUID);
     }
     void uploadThresholds(double lock, double unlock, bool force,
                           std::function<void(ThresholdUpdateResult)> completion = {},

@@ -53,6 +53,15 @@ void ProximityConfiguration::configurationArrived(const DeviceConfiguration& con
     target_.configureTarget(std::move(uuid), lock, unlock);
 }
 
+void ProximityConfiguration::forgetPhone(std::string_view uuid) {
+    if (defaults_.optionalString(peripheralUUIDKey) != uuid) return;
+    defaults_.remove(peripheralUUIDKey);
+    target_.setSharedSecret(std::nullopt);
+    target_.configureTarget(
+        std::nullopt, defaults_.optionalDouble(lockThresholdKey).value_or(kDefaultLockThreshold),
+        defaults_.optionalDouble(unlockThresholdKey).value_or(kDefaultUnlockThreshold));
+}
+
 void ProximityConfiguration::syncStopped() {
     target_.stopScanning();
 }

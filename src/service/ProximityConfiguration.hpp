@@ -34,6 +34,13 @@ class ProximityConfiguration final : public ConfigurationConsumer {
     void configurationArrived(const DeviceConfiguration& config, std::int64_t macDeviceId) override;
     void syncStopped() override;
 
+    // The phone `uuid` was deleted from the account. A reply naming no phone
+    // keeps the cached one (the service may only be answering in part), so
+    // without this a deleted phone, lost or stolen, would go on unlocking
+    // this desktop. When it is the phone followed, it is forgotten and the
+    // central follows none; a later reply that still names it brings it back.
+    void forgetPhone(std::string_view uuid);
+
   private:
     void giveSecret();
 

@@ -79,11 +79,17 @@ void PairedMobileDevicesListModel::start(Change change, std::int64_t id) {
     workingId_ = id;
     errorText_.clear();
     changed.emit();
-    auto done = guard_([this, change](bool answered) { finished(change, answered); });
-    if (change == Change::useThis)
-        c_.config.setPairedMobile(id, std::move(done));
-    else
-        c_.config.deleteMobile(id, std::move(done));
+    if (change == Change::useThis) {
+        c_.config.setPairedMobile(
+            id, guard_([this](bool answered) { finished(Change::useThis, answered); }));
+        return;
+    }
+    c_.config.deleteMobile(id, guard_([this, uuid = find(id)->blePeripheralUUID](bool answered) {
+                               // Also after a refusal: the poll that follows names the phone
+                               // again if the service still pairs it with this desktop.
+                               if (answered) c_.config.forgetDeletedPhone(uuid);
+                               finished(Change::remove, answered);
+                           }));
 }
 
 void PairedMobileDevicesListModel::finished(Change change, bool answered) {

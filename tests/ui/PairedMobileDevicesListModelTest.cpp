@@ -122,6 +122,40 @@ TEST_F(PairedMobileDevicesListModelTest, DeleteRemovesThePhoneFromTheList) {
     EXPECT_EQ(pairedName(), "Ana's phone");
 }
 
+// A lost phone is deleted to stop it unlocking this desktop. The service
+// then names no phone in its configuration, which alone would keep the
+// cached one followed.
+TEST_F(PairedMobileDevicesListModelTest, DeletingTheFollowedPhoneStopsFollowingIt) {
+    twoPhones();
+    target.configurations.clear();
+    target.secrets.clear();
+    model.remove(pairedPhone);
+    loop.runUntilIdle();
+
+    EXPECT_EQ(names(), std::vector<std::string>{"Work phone"});
+    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedPeripheralUUIDKey),
+              std::nullopt);
+    ASSERT_FALSE(target.configurations.empty());
+    EXPECT_EQ(target.configurations.back().uuid, std::nullopt) << "the central follows no phone";
+    ASSERT_FALSE(target.secrets.empty());
+    EXPECT_EQ(target.secrets.back(), std::nullopt) << "and holds no secret to check one with";
+    EXPECT_EQ(pairedName(), std::nullopt);
+
+    // Deleting another phone leaves the followed one alone.
+    model.useThis(workPhone);
+    loop.runUntilIdle();
+    ASSERT_EQ(target.configurations.back().uuid, kSecondPhone);
+    const auto third = service.registerPhone(service.phoneLogin(kEmail, kPassword),
+                                             "33333333-4444-4555-8666-777777777777");
+    model.load();
+    loop.runUntilIdle();
+    model.remove(third);
+    loop.runUntilIdle();
+    EXPECT_EQ(target.configurations.back().uuid, kSecondPhone);
+    EXPECT_EQ(defaults.optionalString(MacDeviceConfigService::cachedPeripheralUUIDKey),
+              kSecondPhone);
+}
+
 TEST_F(PairedMobileDevicesListModelTest, DeleteQuestionNamesThePhone) {
     twoPhones();
     const auto question = model.deleteQuestion(model.mobiles()[1]);
