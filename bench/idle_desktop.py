@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""Measures what the real corvane costs while it sits idle in the tray.
+
+Peers, all private to this run: an Xvfb of its own (no tray host there, so
+the lock item is the small window that stands in for the tray), a
+dbus-daemon standing in for the system and session buses with
+python3-dbusmock's BlueZ (one adapter) and logind (one session of this user)
+behind it, and corvane-service on loopback with a database in a temporary
+folder. An account is made through the service's account API; corvane logs
+in through its window (synthetic keys), registers this desktop, and a phone
+pairs with it through the phone API, so the configuration poll hands the
+phone to the Bluetooth backend and the scan and its lost check run. The
+phone itself stays out of range. Then the main window is closed (it only
+hides), leaving the lock item's window as the only one shown.
+
+After SETTLE seconds the process is measured over WINDOW seconds:
+  - its resident memory (VmRSS at the start and the end of the window, and
+    the peak VmHWM);
+  - its wakeups: the context switches of each of its threads (voluntary and
+    not), per second, by thread name.
+The process is expected to wake for the configuration poll every 3 s and the
+lost check every 5 s, with the work each brings on the HTTP and D-Bus
+workers. The run fails when VmHWM is above the memory goal or when the
+process wakes more than WAKEUP_BOUND times a second in all: the expected
+timers and their work come to well under 2 a second, and a timer left
+running (a countdown ticker, a blinking cursor, a polling worker) shows as
+several a second.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import sys
+import tempfile
+import time
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'programs'))
+from corvane_end_to_end import (SECRETS, Children, Failure, Output,  # noqa: E402
+                                new_account, start_desktop_bus, start_service, wait_until)
+from corvane_window_login import Keyboard, start_x_server  # noqa: E402
+
+RSS_GOAL_KB = 60 * 1024
+# In all threads together. The expected timers with their work: the poll
+# every 3 s (timer, request, reply on the HTTP worker, reply on the main
+# loop) and the lost check every 5 s, about 1.2 a second; the bound leaves
+# room for a loaded machine's preemptions.
+WAKEUP_BOUND = 4.0
+TIMERS = (('configuration poll', 3.0), ('lost check', 5.0))
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int),
+                ('height', ctypes.c_int), ('border_width', ctypes.c_int), ('depth', ctypes.c_int),
+                ('visual', ctypes.c_void_p), ('root', ctypes.c_ulong), ('class_', ctypes.c_int),
+                ('bit_gravity', ctypes.c_int), ('win_gravity', ctypes.c_int),
+                ('backing_store', ctypes.c_int), ('backing_planes', ctypes.c_ulong),
+                ('backing_pixel', ctypes.c_ulong), ('save_under', ctypes.c_int),
+                ('colormap', ctypes.c_ulong), ('map_installed', ctypes.c_int),
+                ('map_state', ctypes.c_int), ('all_event_masks', ctypes.c_long),
+                ('your_event_mask', ctypes.c_long), ('do_not_propagate_mask', ctypes.c_long),
+                ('override_redirect', ctypes.c_int), ('screen', ctypes.c_void_p)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong),
+                ('message_type', ctypes.c_ulong), ('format', ctypes.c_int),
+                ('data', ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [('xclient', XClientMessageEvent), ('pad', ctypes.c_long * 24)]
+
+
+IS_VIEWABLE = 2
+CLIENT_MESSAGE = 33
+
+
+class Windows:
+    """The X server's top-level windows, and closing one as a window
+    manager's close button does (WM_DELETE_WINDOW)."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library('X11'))
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(XWindowAttributes)]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(XEvent)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise Failure('cannot open the X display %s' % display)
+
+    def shown(self):
+        """The top-level windows that are mapped and viewable."""
+        x = self.x
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        x.XQueryTree(self.display, x.XDefaultRootWindow(self.display), ctypes.byref(root),
+                     ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count))
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            x.XFree(children)
+        shown = []
+        for window in windows:
+            attributes = XWindowAttributes()
+            if x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)) and \
+                    attributes.map_state == IS_VIEWABLE:
+                shown.append(window)
+        return shown
+
+    def close(self, window):
+        x = self.x
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = x.XInternAtom(self.display, b'WM_PROTOCOLS', 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(self.display, b'WM_DELETE_WINDOW', 0)
+        x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        x.XSync(self.display, 0)
+
+
+class Sample:
+    """One look at the process: its memory, and each thread's context
+    switches so far by thread id."""
+
+    def __init__(self, pid):
+        self.at = time.monotonic()
+        status = read_status('/proc/%d/status' % pid)
+        self.rss_kb = kilobytes(status['VmRSS'])
+        self.hwm_kb = kilobytes(status['VmHWM'])
+        self.threads = {}
+        for tid in os.listdir('/proc/%d/task' % pid):
+            try:
+                task = read_status('/proc/%d/task/%s/status' % (pid, tid))
+            except OSError:
+                continue  # ended in between
+            switches = int(task['voluntary_ctxt_switches']) + int(task['nonvoluntary_ctxt_switches'])
+            self.threads[int(tid)] = (task['Name'], switches)
+
+
+def read_status(path):
+    with open(path) as f:
+        return dict(line.rstrip('\n').split(':\t', 1) for line in f if ':\t' in line)
+
+
+def kilobytes(field):
+    return int(field.split()[0])
+
+
+def wakeups_by_thread(first, last):
+    """(name, thread id, wakeups a second) over the time between two samples,
+    busiest first. A thread that started in between counts from zero."""
+    seconds = last.at - first.at
+    rows = []
+    for tid, (name, switches) in last.threads.items():
+        before = first.threads.get(tid, (name, 0))[1]
+        rows.append((name, tid, (switches - before) / seconds))
+    return sorted(rows, key=lambda row: -row[2])
+
+
+def pair_phone(service, email, password, desktop_id):
+    """A phone logs in and pairs with the desktop; returns its service UUID."""
+    phone_uuid = str(uuid.uuid4()).upper()
+    token = service.call('POST', '/mobile/login', {'email': email, 'password': password})['token']
+    SECRETS.add('the phone token', token)
+    paired = service.call('POST', '/mobile/register_device',
+                          {'ble_peripheral_uuid': phone_uuid, 'platform': 'android',
+                           'device_model': 'Bench', 'pair_with_mac_device_id': desktop_id},
+                          token=token)
+    for desktop in paired['desktops']:
+        if desktop['id'] == desktop_id and desktop.get('shared_secret'):
+            SECRETS.add('the shared secret', desktop['shared_secret'])
+            return phone_uuid
+    raise Failure('pairing the phone with desktop %d gave no shared secret' % desktop_id)
+
+
+def idle_corvane(arguments, children, work):
+    """Starts corvane logged in, paired, with only the lock item shown;
+    returns its process and its output."""
+    display = start_x_server(children)
+    bus_address, _, _ = start_desktop_bus(children)
+    base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
+    service = start_service(arguments, children, os.path.join(work, 'service.db'), base_env)
+    user_id, email, password = new_account(service, 'Bench', 'idle')
+
+    home, runtime = os.path.join(work, 'home'), os.path.join(work, 'runtime')
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    env = dict(base_env, HOME=home, XDG_CONFIG_HOME=os.path.join(work, 'config'),
+               XDG_RUNTIME_DIR=runtime, DISPLAY=display, CORVANE_SERVICE_URL=service.base,
+               DBUS_SYSTEM_BUS_ADDRESS=bus_address, DBUS_SESSION_BUS_ADDRESS=bus_address)
+    process = children.start([arguments.corvane], env, output=True)
+    corvane = Output('corvane', process.stdout)
+    corvane.wait_for(r'QtLockTrayItem: no system tray', 'the lock item opening as a window')
+
+    keyboard = Keyboard(display)
+    main_window = wait_until(keyboard.focused_window, 'the main window taking the keyboard focus')
+    keyboard.type(email + '\t' + password + '\n')
+    desktop_id = int(corvane.wait_for(r'equipo registrado -- mac_device_id (\d+)',
+                                      'logging in and registering the desktop').group(1))
+    phone_uuid = pair_phone(service, email, password, desktop_id)
+    corvane.wait_for(r'nuevo teléfono objetivo -- ' + phone_uuid, 'the poll handing over the phone',
+                     timeout=30)
+
+    windows = Windows(display)
+    if main_window not in windows.shown():
+        raise Failure('the main window is not shown after the login')
+    windows.close(main_window)
+    wait_until(lambda: main_window not in windows.shown(), 'the main window hiding when closed')
+    shown = windows.shown()
+    if len(shown) != 1:
+        raise Failure('%d windows shown with the main window closed, expected the lock item\'s '
+                      'alone' % len(shown))
+    return process, corvane
+
+
+def report(first, last, settle):
+    seconds = last.at - first.at
+    print('memory: VmRSS %.1f MB at the start of the window, %.1f MB at its end; '
+          'VmHWM %.1f MB (goal: at most %.0f MB)' %
+          (first.rss_kb / 1024, last.rss_kb / 1024, last.hwm_kb / 1024, RSS_GOAL_KB / 1024))
+    rows = wakeups_by_thread(first, last)
+    total = sum(rate for _, _, rate in rows)
+    print('wakeups over %.0f s, after %.0f s settling: %.2f a second in %d threads '
+          '(bound: %.1f)' % (seconds, settle, total, len(rows), WAKEUP_BOUND))
+    for name, tid, rate in rows:
+        print('  %-16s %7d  %6.2f/s' % (name, tid, rate))
+    print('expected timers: %s' % ', '.join('%s %.2f/s' % (what, 1 / period)
+                                             for what, period in TIMERS))
+    failures = []
+    if last.hwm_kb > RSS_GOAL_KB:
+        failures.append('VmHWM %.1f MB is above %.0f MB' % (last.hwm_kb / 1024, RSS_GOAL_KB / 1024))
+    if total > WAKEUP_BOUND:
+        failures.append('%.2f wakeups a second is above %.1f' % (total, WAKEUP_BOUND))
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--corvane', required=True)
+    parser.add_argument('--service', required=True)
+    parser.add_argument('--settle', type=float, default=10.0, help='seconds before measuring')
+    parser.add_argument('--window', type=float, default=60.0, help='seconds measured')
+    arguments = parser.parse_args()
+    children = Children()
+    try:
+        with tempfile.TemporaryDirectory(prefix='corvane-idle-') as work:
+            try:
+                process, corvane = idle_corvane(arguments, children, work)
+                time.sleep(arguments.settle)
+                first = Sample(process.pid)
+                time.sleep(arguments.window)
+                last = Sample(process.pid)
+                if process.poll() is not None:
+                    raise Failure('corvane ended while measured\n' + corvane.tail())
+                failures = report(first, last, arguments.settle)
+            finally:
+                children.stop_all()
+        if SECRETS.found(corvane.text()):
+            raise Failure('corvane printed %s' % ', '.join(SECRETS.found(corvane.text())))
+        if failures:
+            raise Failure('; '.join(failures))
+    except Failure as failure:
+        print('FAIL: ' + SECRETS.redact(str(failure)), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
