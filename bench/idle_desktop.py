@@ -14,17 +14,17 @@ phone itself stays out of range. Then the main window is closed (it only
 hides), leaving the lock item's window as the only one shown.
 
 After SETTLE seconds the process is measured over WINDOW seconds:
-  - its resident memory (VmRSS at the start and the end of the window, and
-    the peak VmHWM);
+  - its resident memory: VmRSS once the lock item is shown (before the
+    login), at the start and at the end of the window, and the peak VmHWM;
   - its wakeups: the context switches of each of its threads (voluntary and
     not), per second, by thread name.
-The process is expected to wake for the configuration poll every 3 s and the
-lost check every 5 s, with the work each brings on the HTTP and D-Bus
-workers. The run fails when VmHWM is above the memory goal or when the
-process wakes more than WAKEUP_BOUND times a second in all: the expected
-timers and their work come to well under 2 a second, and a timer left
-running (a countdown ticker, a blinking cursor, a polling worker) shows as
-several a second.
+The process is expected to wake for its two timers and the work they bring:
+the configuration poll every 3 s (the timer and the reply on the main loop,
+the request and the reply on the HTTP worker) and the Bluetooth scan's lost
+check every 5 s (the main loop). The run fails when VmHWM is above the
+memory goal, or when the process wakes more than WAKEUP_MARGIN times as
+often as that in all: a timer left running (a countdown ticker, a blinking
+cursor in a hidden window, a worker polling every second) goes past it.
 """
 import argparse
 import ctypes
@@ -43,12 +43,14 @@ from corvane_end_to_end import (SECRETS, Children, Failure, Output,  # noqa: E40
 from corvane_window_login import Keyboard, start_x_server  # noqa: E402
 
 RSS_GOAL_KB = 60 * 1024
-# In all threads together. The expected timers with their work: the poll
-# every 3 s (timer, request, reply on the HTTP worker, reply on the main
-# loop) and the lost check every 5 s, about 1.2 a second; the bound leaves
-# room for a loaded machine's preemptions.
-WAKEUP_BOUND = 4.0
-TIMERS = (('configuration poll', 3.0), ('lost check', 5.0))
+# The timers of an idle process: (what, period in seconds, wakeups each
+# firing brings in all threads).
+TIMERS = (('configuration poll', 3.0, 4), ('lost check', 5.0, 1))
+EXPECTED_WAKEUPS = sum(wakeups / period for _, period, wakeups in TIMERS)
+# Room for a loaded machine's preemptions, not for another timer: one waking
+# every second already goes past it.
+WAKEUP_MARGIN = 1.5
+WAKEUP_BOUND = WAKEUP_MARGIN * EXPECTED_WAKEUPS
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -194,7 +196,7 @@ def pair_phone(service, email, password, desktop_id):
 
 def idle_corvane(arguments, children, work):
     """Starts corvane logged in, paired, with only the lock item shown;
-    returns its process and its output."""
+    returns its process, its output and a sample taken at its launch."""
     display = start_x_server(children)
     bus_address, _, _ = start_desktop_bus(children)
     base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
@@ -210,6 +212,7 @@ def idle_corvane(arguments, children, work):
     process = children.start([arguments.corvane], env, output=True)
     corvane = Output('corvane', process.stdout)
     corvane.wait_for(r'QtLockTrayItem: no system tray', 'the lock item opening as a window')
+    launched = Sample(process.pid)
 
     keyboard = Keyboard(display)
     main_window = wait_until(keyboard.focused_window, 'the main window taking the keyboard focus')
@@ -229,22 +232,28 @@ def idle_corvane(arguments, children, work):
     if len(shown) != 1:
         raise Failure('%d windows shown with the main window closed, expected the lock item\'s '
                       'alone' % len(shown))
-    return process, corvane
+    return process, corvane, launched
 
 
-def report(first, last, settle):
+def report(launched, first, last, settle):
     seconds = last.at - first.at
-    print('memory: VmRSS %.1f MB at the start of the window, %.1f MB at its end; '
-          'VmHWM %.1f MB (goal: at most %.0f MB)' %
-          (first.rss_kb / 1024, last.rss_kb / 1024, last.hwm_kb / 1024, RSS_GOAL_KB / 1024))
+    print('memory: VmRSS %.1f MB at launch, %.1f MB at the start of the window, %.1f MB at its '
+          'end; VmHWM %.1f MB (goal: at most %.0f MB)' %
+          (launched.rss_kb / 1024, first.rss_kb / 1024, last.rss_kb / 1024, last.hwm_kb / 1024,
+           RSS_GOAL_KB / 1024))
     rows = wakeups_by_thread(first, last)
     total = sum(rate for _, _, rate in rows)
     print('wakeups over %.0f s, after %.0f s settling: %.2f a second in %d threads '
           '(bound: %.1f)' % (seconds, settle, total, len(rows), WAKEUP_BOUND))
     for name, tid, rate in rows:
-        print('  %-16s %7d  %6.2f/s' % (name, tid, rate))
-    print('expected timers: %s' % ', '.join('%s %.2f/s' % (what, 1 / period)
-                                             for what, period in TIMERS))
+        if rate > 0:
+            print('  %-16s %7d  %6.2f/s' % (name, tid, rate))
+    asleep = sorted(name for name, _, rate in rows if rate == 0)
+    if asleep:
+        print('  not woken: %s' % ', '.join(asleep))
+    print('expected: %.2f a second from %s' % (EXPECTED_WAKEUPS, ', '.join(
+        '%s every %.0f s (%d wakeup%s)' % (what, period, wakeups, 's' if wakeups > 1 else '')
+        for what, period, wakeups in TIMERS)))
     failures = []
     if last.hwm_kb > RSS_GOAL_KB:
         failures.append('VmHWM %.1f MB is above %.0f MB' % (last.hwm_kb / 1024, RSS_GOAL_KB / 1024))
@@ -264,14 +273,14 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix='corvane-idle-') as work:
             try:
-                process, corvane = idle_corvane(arguments, children, work)
+                process, corvane, launched = idle_corvane(arguments, children, work)
                 time.sleep(arguments.settle)
                 first = Sample(process.pid)
                 time.sleep(arguments.window)
                 last = Sample(process.pid)
                 if process.poll() is not None:
                     raise Failure('corvane ended while measured\n' + corvane.tail())
-                failures = report(first, last, arguments.settle)
+                failures = report(launched, first, last, arguments.settle)
             finally:
                 children.stop_all()
         if SECRETS.found(corvane.text()):
