@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """Measures what the real corvane costs while it sits idle in the tray.
 
-Peers, all private to this run: an Xvfb of its own (no tray host there, so
-the lock item is the small window that stands in for the tray), a
-dbus-daemon standing in for the system and session buses with
-python3-dbusmock's BlueZ (one adapter) and logind (one session of this user)
-behind it, and corvane-service on loopback with a database in a temporary
-folder. An account is made through the service's account API; corvane logs
+Peers, all private to each run: an Xvfb of its own, a dbus-daemon standing
+in for the system and session buses with python3-dbusmock's BlueZ (one
+adapter) and logind (one session of this user) behind it, and
+corvane-service on loopback with a database in a temporary folder. The lock
+item is measured on two hosts, one run each: the small window that stands
+in for a tray where none runs (`window`), and a tray host that speaks
+StatusNotifierItem (`tray`: a watcher mocked on the session bus, whose
+NewIcon signals from corvane are counted). An account is made through the service's account API; corvane logs
 in through its window (synthetic keys), registers this desktop, and a phone
 pairs with it through the phone API, so the configuration poll hands the
 phone to the Bluetooth backend and the scan and its lost check run. The
 phone itself stays out of range. Then the main window is closed (it only
-hides), leaving the lock item's window as the only one shown.
+hides), leaving the lock item's window as the only one shown, or none
+with a tray.
 
 After SETTLE seconds the process is measured over WINDOW seconds:
   - its resident memory: VmRSS once the lock item is shown (before the
@@ -24,7 +27,8 @@ the request and the reply on the HTTP worker) and the Bluetooth scan's lost
 check every 5 s (the main loop). The run fails when VmHWM is above the
 memory goal, or when the process wakes more than WAKEUP_MARGIN times as
 often as that in all: a timer left running (a countdown ticker, a blinking
-cursor in a hidden window, a worker polling every second) goes past it.
+cursor in a hidden window, a worker polling every second) goes past it. With
+a tray it also fails when the icon is sent again while nothing changes.
 """
 import argparse
 import ctypes
@@ -35,14 +39,19 @@ import tempfile
 import time
 import uuid
 
+import dbus
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'programs'))
-from corvane_end_to_end import (SECRETS, Children, Failure, Output,  # noqa: E402
+from corvane_end_to_end import (MOCK, SECRETS, Children, Failure, Output,  # noqa: E402
                                 new_account, start_desktop_bus, start_service, wait_until)
 from corvane_window_login import Keyboard, start_x_server  # noqa: E402
 
 RSS_GOAL_KB = 60 * 1024
+NEAR_RSSI = -50  # well above the default unlock threshold
+NEAR_READINGS = 10
+HOSTS = {'window': 'the window standing in for a tray', 'tray': 'a StatusNotifierItem tray'}
 # The timers of an idle process: (what, period in seconds, wakeups each
 # firing brings in all threads).
 TIMERS = (('configuration poll', 3.0, 4), ('lost check', 5.0, 1))
@@ -139,6 +148,38 @@ class Windows:
         x.XSync(self.display, 0)
 
 
+class TrayWatcher:
+    """A desktop's StatusNotifierItem watcher on the session bus, enough for
+    Qt to count a tray as there and register its item with it; and a count
+    of the NewIcon signals the items send (a tray host repaints on each)."""
+    NAME = 'org.kde.StatusNotifierWatcher'
+    PATH = '/StatusNotifierWatcher'
+
+    def __init__(self, children, bus_address):
+        env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'DBUS_SESSION_BUS_ADDRESS': bus_address}
+        children.start([sys.executable, '-m', 'dbusmock', self.NAME, self.PATH, self.NAME], env)
+        self.bus = dbus.bus.BusConnection(bus_address)
+        wait_until(lambda: self.bus.name_has_owner(self.NAME), 'the tray watcher on the bus')
+        mock = dbus.Interface(self.bus.get_object(self.NAME, self.PATH), MOCK)
+        mock.AddMethod(self.NAME, 'RegisterStatusNotifierItem', 's', '', '')
+        mock.AddMethod(self.NAME, 'RegisterStatusNotifierHost', 's', '', '')
+        mock.AddProperties(self.NAME, {
+            'IsStatusNotifierHostRegistered': dbus.Boolean(True),
+            'ProtocolVersion': dbus.Int32(0),
+            'RegisteredStatusNotifierItems': dbus.Array([], signature='s')})
+        self.mock = mock
+        monitor = children.start(['dbus-monitor', '--address', bus_address,
+                                  "type='signal',interface='org.kde.StatusNotifierItem',"
+                                  "member='NewIcon'"], env, output=True)
+        self.signals = Output('dbus-monitor', monitor.stdout)
+
+    def registered(self):
+        return self.mock.GetMethodCalls('RegisterStatusNotifierItem')
+
+    def new_icons(self):
+        return sum(1 for line in self.signals.text().splitlines() if 'member=NewIcon' in line)
+
+
 class Sample:
     """One look at the process: its memory, and each thread's context
     switches so far by thread id."""
@@ -179,7 +220,8 @@ def wakeups_by_thread(first, last):
 
 
 def pair_phone(service, email, password, desktop_id):
-    """A phone logs in and pairs with the desktop; returns its service UUID."""
+    """A phone logs in and pairs with the desktop: (its service UUID, the
+    shared secret)."""
     phone_uuid = str(uuid.uuid4()).upper()
     token = service.call('POST', '/mobile/login', {'email': email, 'password': password})['token']
     SECRETS.add('the phone token', token)
@@ -190,53 +232,76 @@ def pair_phone(service, email, password, desktop_id):
     for desktop in paired['desktops']:
         if desktop['id'] == desktop_id and desktop.get('shared_secret'):
             SECRETS.add('the shared secret', desktop['shared_secret'])
-            return phone_uuid
+            return phone_uuid, desktop['shared_secret']
     raise Failure('pairing the phone with desktop %d gave no shared secret' % desktop_id)
 
 
-def idle_corvane(arguments, children, work):
-    """Starts corvane logged in, paired, with only the lock item shown;
-    returns its process, its output and a sample taken at its launch."""
-    display = start_x_server(children)
-    bus_address, _, _ = start_desktop_bus(children)
-    base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
-    service = start_service(arguments, children, os.path.join(work, 'service.db'), base_env)
-    user_id, email, password = new_account(service, 'Bench', 'idle')
+class IdleCorvane:
+    """corvane logged in and paired, with only the lock item shown on HOST,
+    and the peers it runs against."""
 
-    home, runtime = os.path.join(work, 'home'), os.path.join(work, 'runtime')
-    os.makedirs(home)
-    os.makedirs(runtime, mode=0o700)
-    env = dict(base_env, HOME=home, XDG_CONFIG_HOME=os.path.join(work, 'config'),
-               XDG_RUNTIME_DIR=runtime, DISPLAY=display, CORVANE_SERVICE_URL=service.base,
-               DBUS_SYSTEM_BUS_ADDRESS=bus_address, DBUS_SESSION_BUS_ADDRESS=bus_address)
-    process = children.start([arguments.corvane], env, output=True)
-    corvane = Output('corvane', process.stdout)
-    corvane.wait_for(r'QtLockTrayItem: no system tray', 'the lock item opening as a window')
-    launched = Sample(process.pid)
+    def __init__(self, arguments, children, work, host):
+        display = start_x_server(children)
+        bus_address, self.bluez, _ = start_desktop_bus(children)
+        self.tray = TrayWatcher(children, bus_address) if host == 'tray' else None
+        base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
+        service = start_service(arguments, children, os.path.join(work, 'service.db'), base_env)
+        _, email, password = new_account(service, 'Bench', 'idle')
 
-    keyboard = Keyboard(display)
-    main_window = wait_until(keyboard.focused_window, 'the main window taking the keyboard focus')
-    keyboard.type(email + '\t' + password + '\n')
-    desktop_id = int(corvane.wait_for(r'equipo registrado -- mac_device_id (\d+)',
-                                      'logging in and registering the desktop').group(1))
-    phone_uuid = pair_phone(service, email, password, desktop_id)
-    corvane.wait_for(r'nuevo teléfono objetivo -- ' + phone_uuid, 'the poll handing over the phone',
-                     timeout=30)
+        home, runtime = os.path.join(work, 'home'), os.path.join(work, 'runtime')
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        env = dict(base_env, HOME=home, XDG_CONFIG_HOME=os.path.join(work, 'config'),
+                   XDG_RUNTIME_DIR=runtime, DISPLAY=display, CORVANE_SERVICE_URL=service.base,
+                   DBUS_SYSTEM_BUS_ADDRESS=bus_address, DBUS_SESSION_BUS_ADDRESS=bus_address)
+        self.process = children.start([arguments.corvane], env, output=True)
+        self.output = Output('corvane', self.process.stdout)
+        if self.tray:
+            wait_until(self.tray.registered, 'the lock item registering with the tray')
+        else:
+            self.output.wait_for(r'QtLockTrayItem: no system tray', 'the lock item opening as a window')
+        self.launched = Sample(self.process.pid)
 
-    windows = Windows(display)
-    if main_window not in windows.shown():
-        raise Failure('the main window is not shown after the login')
-    windows.close(main_window)
-    wait_until(lambda: main_window not in windows.shown(), 'the main window hiding when closed')
-    shown = windows.shown()
-    if len(shown) != 1:
-        raise Failure('%d windows shown with the main window closed, expected the lock item\'s '
-                      'alone' % len(shown))
-    return process, corvane, launched
+        keyboard = Keyboard(display)
+        main_window = wait_until(keyboard.focused_window, 'the main window taking the keyboard focus')
+        keyboard.type(email + '\t' + password + '\n')
+        desktop_id = int(self.output.wait_for(r'equipo registrado -- mac_device_id (\d+)',
+                                              'logging in and registering the desktop').group(1))
+        self.phone_uuid, self.secret = pair_phone(service, email, password, desktop_id)
+        self.output.wait_for(r'nuevo teléfono objetivo -- ' + self.phone_uuid,
+                             'the poll handing over the phone', timeout=30)
+
+        windows = Windows(display)
+        if main_window not in windows.shown():
+            raise Failure('the main window is not shown after the login')
+        windows.close(main_window)
+        wait_until(lambda: main_window not in windows.shown(), 'the main window hiding when closed')
+        shown = len(windows.shown())
+        expected = 0 if self.tray else 1
+        if shown != expected:
+            raise Failure('%d windows shown with the main window closed, expected %d' %
+                          (shown, expected))
+
+    def icons_for_a_near_phone(self, readings):
+        """The phone comes near and stays there for READINGS more readings;
+        the icons the tray was sent meanwhile."""
+        before = self.tray.new_icons()
+        since = self.output.mark()
+        rssi = NEAR_RSSI
+        path = self.bluez.add_phone(self.phone_uuid, rssi, self.secret)
+        self.output.wait_for(r'BLECentralService: proximidad -- near', 'the phone heard near',
+                             since=since)
+        for _ in range(readings):
+            rssi = rssi - 1 if rssi % 2 else rssi + 1
+            self.bluez.set_rssi(path, rssi)
+            time.sleep(0.2)
+        time.sleep(1)  # for the signals on their way
+        return self.tray.new_icons() - before
 
 
-def report(launched, first, last, settle):
+def report(host, launched, first, last, settle):
     seconds = last.at - first.at
+    print('== the lock item in %s' % HOSTS[host])
     print('memory: VmRSS %.1f MB at launch, %.1f MB at the start of the window, %.1f MB at its '
           'end; VmHWM %.1f MB (goal: at most %.0f MB)' %
           (launched.rss_kb / 1024, first.rss_kb / 1024, last.rss_kb / 1024, last.hwm_kb / 1024,
@@ -262,29 +327,49 @@ def report(launched, first, last, settle):
     return failures
 
 
+def measure(arguments, host):
+    """One run on HOST with peers of its own; the goals it missed."""
+    children = Children()
+    with tempfile.TemporaryDirectory(prefix='corvane-idle-') as work:
+        try:
+            corvane = IdleCorvane(arguments, children, work, host)
+            time.sleep(arguments.settle)
+            first = Sample(corvane.process.pid)
+            icons_before = corvane.tray.new_icons() if corvane.tray else 0
+            time.sleep(arguments.window)
+            last = Sample(corvane.process.pid)
+            idle_icons = (corvane.tray.new_icons() if corvane.tray else 0) - icons_before
+            if corvane.process.poll() is not None:
+                raise Failure('corvane ended while measured\n' + corvane.output.tail())
+            near_icons = corvane.icons_for_a_near_phone(NEAR_READINGS) if corvane.tray else 0
+        finally:
+            children.stop_all()
+    failures = report(host, corvane.launched, first, last, arguments.settle)
+    if corvane.tray:
+        print('tray icons sent: %d in the window (goal: 0, nothing changed); %d as the phone came '
+              'near and sent %d more readings (goal: 1)' % (idle_icons, near_icons, NEAR_READINGS))
+        if idle_icons:
+            failures.append('the tray icon was sent %d times while nothing changed' % idle_icons)
+        if near_icons != 1:
+            failures.append('the tray icon was sent %d times for one change' % near_icons)
+    printed = SECRETS.found(corvane.output.text())
+    if printed:
+        failures.append('corvane printed %s' % ', '.join(printed))
+    return ['%s: %s' % (host, failure) for failure in failures]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--corvane', required=True)
     parser.add_argument('--service', required=True)
+    parser.add_argument('--host', choices=sorted(HOSTS) + ['both'], default='both',
+                        help='where the lock item lives (default: a run on each)')
     parser.add_argument('--settle', type=float, default=10.0, help='seconds before measuring')
     parser.add_argument('--window', type=float, default=60.0, help='seconds measured')
     arguments = parser.parse_args()
-    children = Children()
+    hosts = sorted(HOSTS, reverse=True) if arguments.host == 'both' else [arguments.host]
     try:
-        with tempfile.TemporaryDirectory(prefix='corvane-idle-') as work:
-            try:
-                process, corvane, launched = idle_corvane(arguments, children, work)
-                time.sleep(arguments.settle)
-                first = Sample(process.pid)
-                time.sleep(arguments.window)
-                last = Sample(process.pid)
-                if process.poll() is not None:
-                    raise Failure('corvane ended while measured\n' + corvane.tail())
-                failures = report(launched, first, last, arguments.settle)
-            finally:
-                children.stop_all()
-        if SECRETS.found(corvane.text()):
-            raise Failure('corvane printed %s' % ', '.join(SECRETS.found(corvane.text())))
+        failures = [failure for host in hosts for failure in measure(arguments, host)]
         if failures:
             raise Failure('; '.join(failures))
     except Failure as failure:
