@@ -8,13 +8,15 @@ corvane-service on loopback with a database in a temporary folder. The lock
 item is measured on two hosts, one run each: the small window that stands
 in for a tray where none runs (`window`), and a tray host that speaks
 StatusNotifierItem (`tray`: a watcher mocked on the session bus, whose
-NewIcon signals from corvane are counted). An account is made through the service's account API; corvane logs
-in through its window (synthetic keys), registers this desktop, and a phone
+NewIcon signals from corvane are counted).
+
+An account is made through the service's account API; corvane logs in
+through its window (synthetic keys), registers this desktop, and a phone
 pairs with it through the phone API, so the configuration poll hands the
 phone to the Bluetooth backend and the scan and its lost check run. The
 phone itself stays out of range. Then the main window is closed (it only
-hides), leaving the lock item's window as the only one shown, or none
-with a tray.
+hides), leaving the lock item's window as the only one shown, or none with
+a tray.
 
 After SETTLE seconds the process is measured over WINDOW seconds:
   - its resident memory: VmRSS once the lock item is shown (before the
@@ -372,7 +374,7 @@ def main():
         failures = [failure for host in hosts for failure in measure(arguments, host)]
         if failures:
             raise Failure('; '.join(failures))
-    except Failure as failure:
+    except (Failure, dbus.exceptions.DBusException, OSError) as failure:
         print('FAIL: ' + SECRETS.redact(str(failure)), file=sys.stderr)
         return 1
     return 0
