@@ -21,8 +21,10 @@ a tray.
 After SETTLE seconds the process is measured over WINDOW seconds:
   - its resident memory: VmRSS once the lock item is shown (before the
     login), at the start and at the end of the window, and the peak VmHWM;
-  - its wakeups: the context switches of each of its threads (voluntary and
-    not), per second, by thread name.
+  - its wakeups: the voluntary context switches of each of its threads per
+    second, by thread name (a thread that sleeps and is woken switches once
+    as it sleeps again); the involuntary ones (preempted while running, so
+    they say more about the machine's load) are shown beside them.
 The process is expected to wake for its two timers and the work they bring:
 the configuration poll every 3 s (the timer and the reply on the main loop,
 the request and the reply on the HTTP worker) and the Bluetooth scan's lost
@@ -184,7 +186,7 @@ class TrayWatcher:
 
 class Sample:
     """One look at the process: its memory, and each thread's context
-    switches so far by thread id."""
+    switches so far (voluntary, involuntary) by thread id."""
 
     def __init__(self, pid):
         self.at = time.monotonic()
@@ -197,8 +199,8 @@ class Sample:
                 task = read_status('/proc/%d/task/%s/status' % (pid, tid))
             except OSError:
                 continue  # ended in between
-            switches = int(task['voluntary_ctxt_switches']) + int(task['nonvoluntary_ctxt_switches'])
-            self.threads[int(tid)] = (task['Name'], switches)
+            self.threads[int(tid)] = (task['Name'], int(task['voluntary_ctxt_switches']),
+                                      int(task['nonvoluntary_ctxt_switches']))
 
 
 def read_status(path):
@@ -211,14 +213,16 @@ def kilobytes(field):
 
 
 def wakeups_by_thread(first, last):
-    """(name, thread id, wakeups a second) over the time between two samples,
-    busiest first. A thread that started in between counts from zero."""
+    """(name, thread id, wakeups a second, preemptions a second) over the
+    time between two samples, busiest first. A thread that started in
+    between counts from zero."""
     seconds = last.at - first.at
     rows = []
-    for tid, (name, switches) in last.threads.items():
-        before = first.threads.get(tid, (name, 0))[1]
-        rows.append((name, tid, (switches - before) / seconds))
-    return sorted(rows, key=lambda row: -row[2])
+    for tid, (name, voluntary, involuntary) in last.threads.items():
+        _, voluntary_before, involuntary_before = first.threads.get(tid, (name, 0, 0))
+        rows.append((name, tid, (voluntary - voluntary_before) / seconds,
+                     (involuntary - involuntary_before) / seconds))
+    return sorted(rows, key=lambda row: (-row[2], -row[3]))
 
 
 def pair_phone(service, email, password, desktop_id):
@@ -309,13 +313,14 @@ def report(host, launched, first, last, settle):
           (launched.rss_kb / 1024, first.rss_kb / 1024, last.rss_kb / 1024, last.hwm_kb / 1024,
            RSS_GOAL_KB / 1024))
     rows = wakeups_by_thread(first, last)
-    total = sum(rate for _, _, rate in rows)
+    total = sum(row[2] for row in rows)
     print('wakeups over %.0f s, after %.0f s settling: %.2f a second in %d threads '
-          '(bound: %.1f)' % (seconds, settle, total, len(rows), WAKEUP_BOUND))
-    for name, tid, rate in rows:
-        if rate > 0:
-            print('  %-16s %7d  %6.2f/s' % (name, tid, rate))
-    asleep = sorted(name for name, _, rate in rows if rate == 0)
+          '(bound: %.1f); preempted %.2f a second' %
+          (seconds, settle, total, len(rows), WAKEUP_BOUND, sum(row[3] for row in rows)))
+    for name, tid, woken, preempted in rows:
+        if woken or preempted:
+            print('  %-16s %7d  woken %5.2f/s  preempted %5.2f/s' % (name, tid, woken, preempted))
+    asleep = sorted(row[0] for row in rows if not row[2] and not row[3])
     if asleep:
         print('  not woken: %s' % ', '.join(asleep))
     print('expected: %.2f a second from %s' % (EXPECTED_WAKEUPS, ', '.join(
