@@ -60,9 +60,10 @@ HOSTS = {'window': 'the window standing in for a tray', 'tray': 'a StatusNotifie
 # firing brings in all threads).
 TIMERS = (('configuration poll', 3.0, 4), ('lost check', 5.0, 1))
 EXPECTED_WAKEUPS = sum(wakeups / period for _, period, wakeups in TIMERS)
-# Room for a loaded machine's preemptions, not for another timer: one waking
-# every second already goes past it.
-WAKEUP_MARGIN = 1.5
+# Room for a poll more or less in the window and a few stray wakeups, not
+# for another timer: a worker that also woke after each second without work
+# (2.2 a second in all, as the HTTP worker did) goes past it.
+WAKEUP_MARGIN = 1.25
 WAKEUP_BOUND = WAKEUP_MARGIN * EXPECTED_WAKEUPS
 
 
