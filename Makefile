@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD_DIR := build
 SANITIZE_DIR := build-sanitize
 
-.PHONY: all deps configure build demo test bench fuzz format clean package
+.PHONY: all deps configure build demo test bench bench-idle fuzz format clean package
 
 all: build
 
@@ -42,6 +42,14 @@ package: configure
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@$(MAKE) --no-print-directory bench-idle
+
+# The desktop application idle in the tray for a minute, on peers of its own
+# (Xvfb, a private bus, the service on loopback): memory and wakeups.
+bench-idle: build
+	@echo "== bench/idle_desktop.py"
+	/usr/bin/python3 bench/idle_desktop.py --corvane $(BUILD_DIR)/src/programs/corvane \
+		--service $(BUILD_DIR)/server/corvane-service
 
 # Each fuzz target runs FUZZ_SECONDS from its saved corpus (clang, libFuzzer).
 FUZZ_SECONDS ?= 30

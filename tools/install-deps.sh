@@ -13,6 +13,8 @@ packages=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   # Linux backends
   libsdbus-c++-dev dbus dbus-daemon python3 python3-dbusmock
+  # dbus-monitor, for the idle benchmark's count of tray icons
+  dbus-bin
   # secret store: libsecret, and gnome-keyring for its tests on a private bus
   libsecret-1-dev gnome-keyring
   # typing: XTest on X11, xkbcommon's layouts for uinput; Xvfb for its tests

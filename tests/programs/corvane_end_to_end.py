@@ -377,18 +377,8 @@ def discovery_filter_uuids(args):
 
 
 def run(arguments, children, work):
-    bus_address = start_private_bus(children)
-
+    bus_address, bluez, logind = start_desktop_bus(children)
     base_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'LANG': 'C.UTF-8'}
-    mock_env = dict(base_env, DBUS_SYSTEM_BUS_ADDRESS=bus_address)
-    children.start([sys.executable, '-m', 'dbusmock', '--system', '--template', 'bluez5'], mock_env)
-    bluez = Bluez(bus_address)
-    wait_until(bluez.owned, 'org.bluez appearing on the private bus')
-    bluez.add_adapter()
-    children.start([sys.executable, '-m', 'dbusmock', '--system', '--template', 'logind'], mock_env)
-    logind = Logind(bus_address)
-    wait_until(logind.owned, 'org.freedesktop.login1 appearing on the private bus')
-    logind.add_session()
     # Nothing answers for a secret store, and nothing can be started for one.
     if logind.bus.name_has_owner(SECRET_SERVICE) or SECRET_SERVICE in logind.bus.list_activatable_names():
         raise Failure('a Secret Service is reachable on the private bus')
@@ -612,6 +602,23 @@ def start_private_bus(children):
                                   '--nopidfile', '--print-address=1'], dict(os.environ), output=True)
     bus_output = Output('dbus-daemon', private_bus.stdout)
     return bus_output.wait_for(r'^\S+$', 'the private bus starting').group(0)
+
+
+def start_desktop_bus(children):
+    """A private bus standing in for the system and session buses, with
+    dbusmock's BlueZ (one adapter) and logind (one session of this user) on
+    it: (its address, Bluez, Logind)."""
+    bus_address = start_private_bus(children)
+    mock_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'DBUS_SYSTEM_BUS_ADDRESS': bus_address}
+    children.start([sys.executable, '-m', 'dbusmock', '--system', '--template', 'bluez5'], mock_env)
+    bluez = Bluez(bus_address)
+    wait_until(bluez.owned, 'org.bluez appearing on the private bus')
+    bluez.add_adapter()
+    children.start([sys.executable, '-m', 'dbusmock', '--system', '--template', 'logind'], mock_env)
+    logind = Logind(bus_address)
+    wait_until(logind.owned, 'org.freedesktop.login1 appearing on the private bus')
+    logind.add_session()
+    return bus_address, bluez, logind
 
 
 def start_secret_store(children, env):

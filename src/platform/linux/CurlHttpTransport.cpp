@@ -1,6 +1,7 @@
 #include "platform/linux/CurlHttpTransport.hpp"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <chrono>
 
@@ -11,6 +12,12 @@ namespace corvane {
 namespace {
 
 std::once_flag curlInitialised;
+
+// The longest the worker sleeps with nothing to do. curl shortens the wait
+// to its own next deadline while a transfer runs, and send() and the
+// destructor wake it, so an idle worker needs no wakeups of its own: a
+// shorter wait here only costs the process a wakeup each time it ends.
+constexpr int kIdleWaitMs = 60 * 60 * 1000;
 
 HttpError::Kind kindOf(CURLcode code, bool tooLarge) {
     switch (code) {
@@ -153,6 +160,7 @@ void CurlHttpTransport::finish(void* easy, int code) {
 }
 
 void CurlHttpTransport::run() {
+    pthread_setname_np(pthread_self(), "corvane-http");
     auto* multi = static_cast<CURLM*>(multi_);
     for (;;) {
         std::vector<std::unique_ptr<Transfer>> arrived;
@@ -168,7 +176,7 @@ void CurlHttpTransport::run() {
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
     }
     for (auto& [easy, transfer] : active_) {
         curl_multi_remove_handle(multi, static_cast<CURL*>(easy));

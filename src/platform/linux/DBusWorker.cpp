@@ -1,6 +1,7 @@
 #include "platform/linux/DBusWorker.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -142,6 +143,10 @@ void DBusWorker::finishDetach(DBusClient& client, const Work& last) {
 }
 
 void DBusWorker::run() {
+    // Named so that a look at the process's threads tells which bus is busy.
+    const char* name = "dbus-private";
+    if (bus_) name = *bus_ == Bus::system ? "dbus-system" : "dbus-session";
+    pthread_setname_np(pthread_self(), name);
     while (!stopping_) {
         if (!connection_ && std::chrono::steady_clock::now() >= nextAttempt_) connect();
         if (connection_) {

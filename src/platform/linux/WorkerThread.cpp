@@ -1,5 +1,7 @@
 #include "platform/linux/WorkerThread.hpp"
 
+#include <pthread.h>
+
 namespace corvane {
 
 WorkerThread::~WorkerThread() {
@@ -20,6 +22,8 @@ void WorkerThread::submit(Job job) {
 }
 
 void WorkerThread::run(std::stop_token stop) {
+    // Told apart from the main thread, which carries the program's name.
+    pthread_setname_np(pthread_self(), "corvane-worker");
     while (true) {
         Job job;
         {

@@ -27,7 +27,7 @@ QtLockTrayItem::QtLockTrayItem(ModelCollaborators collaborators, QWidget* mainWi
         // transient popover does.
         popover_ = std::make_unique<LockPopover>(*model_, l10n);
         popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-        tray_ = std::make_unique<QSystemTrayIcon>(LockIconPainter::icon(model_->iconColour()));
+        tray_ = std::make_unique<QSystemTrayIcon>();
         tray_->setToolTip(qtText(l10n, L10nKey("tray.tooltip")));
         QObject::connect(
             tray_.get(), &QSystemTrayIcon::activated, this,
@@ -35,19 +35,16 @@ QtLockTrayItem::QtLockTrayItem(ModelCollaborators collaborators, QWidget* mainWi
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
                     togglePopover();
             });
-        iconChanged_ = model_->iconChanged.connect(
-            [this](LockIconColour colour) { tray_->setIcon(LockIconPainter::icon(colour)); });
-        return;
+    } else {
+        fallback_ = std::make_unique<LockItemWindow>();
+        fallback_->setObjectName("lockWindow");
+        fallback_->setWindowTitle(qtText(l10n, L10nKey("tray.fallback_title")));
+        auto* layout = new QVBoxLayout(fallback_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new LockPopover(*model_, l10n, fallback_.get()));
     }
-    fallback_ = std::make_unique<LockItemWindow>();
-    fallback_->setObjectName("lockWindow");
-    fallback_->setWindowTitle(qtText(l10n, L10nKey("tray.fallback_title")));
-    fallback_->setWindowIcon(LockIconPainter::icon(model_->iconColour()));
-    auto* layout = new QVBoxLayout(fallback_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new LockPopover(*model_, l10n, fallback_.get()));
-    iconChanged_ = model_->iconChanged.connect(
-        [this](LockIconColour colour) { fallback_->setWindowIcon(LockIconPainter::icon(colour)); });
+    showIcon(model_->iconColour());
+    iconChanged_ = model_->iconChanged.connect([this](LockIconColour colour) { showIcon(colour); });
 }
 
 QtLockTrayItem::~QtLockTrayItem() = default;
@@ -60,6 +57,15 @@ void QtLockTrayItem::start() {
     }
     logLine("QtLockTrayItem: no system tray on this desktop; the lock item opens as a window");
     fallback_->show();
+}
+
+void QtLockTrayItem::showIcon(LockIconColour colour) {
+    ++iconDraws_;
+    const QIcon icon = LockIconPainter::icon(colour);
+    if (tray_)
+        tray_->setIcon(icon);
+    else
+        fallback_->setWindowIcon(icon);
 }
 
 QWidget* QtLockTrayItem::popover() const {

@@ -40,6 +40,10 @@ class QtLockTrayItem final : public QObject, public LockPopoverHost {
     // The small window that stands in for the tray; none while a tray runs.
     QWidget* fallbackWindow() const { return fallback_.get(); }
     QWidget* popover() const;
+    // How many times the icon was drawn and handed to the tray (or the
+    // window's title bar): a tray host repaints on every new icon, so this
+    // grows only when the colour changes.
+    int iconDraws() const { return iconDraws_; }
     // Opens the popover when it is closed, closes it when it is open.
     void togglePopover();
 
@@ -51,12 +55,15 @@ class QtLockTrayItem final : public QObject, public LockPopoverHost {
     void bringMainWindowForward() override;
 
   private:
+    void showIcon(LockIconColour colour);
+
     std::unique_ptr<LockMenuModel> model_;
     QPointer<QWidget> mainWindow_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<LockPopover> popover_;
     std::unique_ptr<QWidget> fallback_;
     Connection iconChanged_;
+    int iconDraws_ = 0;
 };
 
 }  // namespace corvane
