@@ -59,6 +59,33 @@ echo "check-deb: $version"
 expected=$(dpkg-deb --field "$deb" Version)
 [[ "$version" == *"$expected"* ]] || fail "corvane reports '$version', the package is $expected"
 
+# The application itself, as a desktop session starts it: on an Xvfb of
+# its own (no tray there, so its lock window opens), nobody logged in, a
+# service address where nothing listens and no bus to reach; then ended the
+# way the session ends it.
+if command -v Xvfb >/dev/null; then
+  step "running corvane on a display"
+  scratch=$(mktemp -d)
+  Xvfb -displayfd 3 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
+  [[ -s "$scratch/display" ]] || fail "Xvfb did not start"
+  env -i PATH=/usr/bin:/bin HOME="$scratch" XDG_RUNTIME_DIR="$scratch" LANG=C.UTF-8 \
+    DISPLAY=":$(cat "$scratch/display")" CORVANE_SERVICE_URL=http://127.0.0.1:9 \
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path="$scratch/none" DBUS_SESSION_BUS_ADDRESS=unix:path="$scratch/none" \
+    corvane >"$scratch/out" 2>&1 &
+  app=$!
+  for _ in $(seq 150); do grep -q "QtLockTrayItem:" "$scratch/out" && break; sleep 0.1; done
+  grep -q "QtLockTrayItem:" "$scratch/out" || { cat "$scratch/out"; kill "$app" "$xvfb"; fail "corvane showed no lock item"; }
+  kill -TERM "$app"
+  status=0
+  wait "$app" || status=$?
+  kill "$xvfb"
+  ((status == 0)) || { cat "$scratch/out"; fail "corvane ended with status $status on SIGTERM"; }
+  echo "check-deb: corvane opened its windows and ended cleanly"
+  rm -rf "$scratch"
+fi
+
 for f in /usr/share/applications/com.brindlewave.corvane.desktop \
          /usr/share/icons/hicolor/scalable/apps/corvane.svg \
          /usr/share/icons/hicolor/48x48/apps/corvane.png; do
